@@ -1,0 +1,126 @@
+#include "GameLoop.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "platform/engine/Runtime.h"
+
+namespace Korvel::Hushling::App {
+
+namespace {
+std::atomic<bool> stopRequested = false;
+void OnSignal(int) {
+    stopRequested = true;
+}
+constexpr int DefaultFrameRate = 60;
+}  // namespace
+
+std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::string>& args, std::string& error) {
+    GameLoopOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* flag) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = std::string(flag) + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--headless") {
+            options.headless = true;
+        } else if (a == "--fast") {
+            options.fast = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("--frames");
+            if (v == nullptr)
+                return std::nullopt;
+            try {
+                size_t used = 0;
+                long n = std::stol(*v, &used);
+                if (used != v->size() || n < 0)
+                    throw std::invalid_argument(*v);
+                options.frames = n;
+            } catch (const std::exception&) {
+                error = "--frames needs a whole number of frames, not '" + *v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--data") {
+            const std::string* v = value("--data");
+            if (v == nullptr)
+                return std::nullopt;
+            options.dataDirectory = *v;
+        } else if (a == "--scene") {
+            const std::string* v = value("--scene");
+            if (v == nullptr)
+                return std::nullopt;
+            options.bootScene = *v;
+        } else {
+            error = "unknown option '" + a + "' (options: --headless, --frames N, --data DIR, --fast, --scene NAME)";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+int RunGameLoop(const GameLoopOptions& options) {
+    using Engine::Runtime;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    std::shared_ptr<Engine::ClockSource> clock;
+    std::shared_ptr<Engine::ManualClock> simulated;
+    if (options.fast) {
+        simulated = std::make_shared<Engine::ManualClock>();
+        clock = simulated;
+    } else {
+        clock = std::make_shared<Engine::RealClock>();
+    }
+    Engine::RuntimeOptions runtimeOptions;
+    runtimeOptions.dataDirectory = options.dataDirectory;
+    Runtime runtime(clock, runtimeOptions);
+    Runtime::Scope scope(runtime);
+    if (!options.headless) {
+        Engine::Log::Warning("No window system on this build: running headless");
+    }
+
+    auto boot = runtime.Scenes().LoadSceneAsync(options.bootScene);
+    int exitCode = 0;
+    long frame = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!runtime.IsQuitting()) {
+        if (stopRequested)
+            runtime.Quit();
+        if (options.frames && frame >= *options.frames)
+            runtime.Quit();
+        if (runtime.IsQuitting())
+            break;
+        int fps = runtime.targetFrameRate > 0 ? runtime.targetFrameRate : DefaultFrameRate;
+        if (simulated)
+            simulated->Advance(1.0 / fps);
+        runtime.Step();
+        ++frame;
+        if (boot && boot->isDone()) {
+            if (boot->failed()) {
+                Engine::Log::Error("Could not load the boot scene '" + options.bootScene + "'");
+                exitCode = 1;
+                runtime.Quit();
+            }
+            boot.reset();
+        }
+        if (!simulated) {
+            next += std::chrono::nanoseconds(1000000000LL / fps);
+            auto now = std::chrono::steady_clock::now();
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else
+                next = now;  // running late: don't try to catch up with a burst of frames
+        }
+    }
+    Engine::Log::Info("Hushling stopped after " + std::to_string(frame) + " frames");
+    return exitCode;
+}
+
+}  // namespace Korvel::Hushling::App

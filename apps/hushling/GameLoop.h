@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Korvel::Hushling::App {
+
+struct GameLoopOptions {
+    bool headless = false;
+    // Frames to run before quitting; nullopt runs until the game quits (or SIGINT/SIGTERM).
+    std::optional<long> frames;
+    std::string dataDirectory;
+    // Step on a simulated clock (1/target seconds a frame) without waiting for real time.
+    bool fast = false;
+    std::string bootScene = "InitialLoading";
+};
+
+// Parses the command line; on failure returns nullopt and writes the reason to `error`.
+std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::string>& args, std::string& error);
+
+// Runs the game until it quits or the frame budget is spent; returns the process exit code.
+int RunGameLoop(const GameLoopOptions& options);
+
+}  // namespace Korvel::Hushling::App

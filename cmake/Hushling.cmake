@@ -1,0 +1,72 @@
+# Build helpers shared by every folder.
+
+add_library(hushling_options INTERFACE)
+target_compile_options(hushling_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter
+                                                  -Wno-missing-field-initializers)
+target_include_directories(hushling_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_link_libraries(hushling_options INTERFACE Threads::Threads)
+if(HUSHLING_SANITIZE)
+  target_compile_options(hushling_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                    -fno-sanitize-recover=undefined)
+  target_link_options(hushling_options INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(hushling_options INTERFACE HUSHLING_SANITIZED=1)
+endif()
+
+# One precompiled header shared by every library: the standard headers and JSON that nearly all of them include.
+add_library(hushling_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(hushling_pch PUBLIC hushling_options nlohmann_json::nlohmann_json)
+target_precompile_headers(hushling_pch PUBLIC
+  <algorithm> <cstdint> <functional> <memory> <optional> <string> <string_view> <unordered_map> <utility>
+  <vector> <nlohmann/json.hpp>)
+
+# hushling_library(<target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# A static library from every .cpp of the calling folder (recursively), with a header self-containment check.
+function(hushling_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_link_libraries(${target} PUBLIC hushling_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    target_precompile_headers(${target} REUSE_FROM hushling_pch)
+    target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json)
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE hushling_options ${ARG_DEPS})
+  endif()
+  if(HUSHLING_HEADER_CHECK AND headers)
+    set(check_sources)
+    foreach(header ${headers})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${header})
+      string(MAKE_C_IDENTIFIER ${rel} id)
+      set(check ${CMAKE_CURRENT_BINARY_DIR}/header_check/${id}.cpp)
+      if(NOT EXISTS ${check})
+        file(WRITE ${check} "#include \"${rel}\"\n")
+      endif()
+      list(APPEND check_sources ${check})
+    endforeach()
+    add_library(${target}_header_check OBJECT ${check_sources})
+    target_link_libraries(${target}_header_check PRIVATE ${target} ${ARG_PRIVATE_DEPS})
+    # Built with the tests so that a header that no longer stands alone fails the build.
+    set_property(GLOBAL APPEND PROPERTY HUSHLING_HEADER_CHECKS ${target}_header_check)
+  endif()
+endfunction()
+
+# hushling_test(<name> SOURCES <files...> DEPS <targets...>): one GoogleTest executable registered with ctest.
+function(hushling_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE hushling_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM hushling_pch)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                       PROPERTIES ENVIRONMENT "HUSHLING_DATA=${PROJECT_SOURCE_DIR}/data")
+endfunction()
+
+# hushling_link_whole(<target> <libraries...>): links libraries whole, so that components registered only by
+# static initialisers in them (and named only by data) are not dropped by the linker.
+function(hushling_link_whole target)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()

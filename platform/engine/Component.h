@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <typeinfo>
+
+#include "platform/engine/Object.h"
+#include "platform/engine/Routine.h"
+
+namespace Korvel::Engine {
+
+class FieldVisitor;
+class GameObject;
+class Transform;
+class Collider;
+
+// Base of every scene component. The engine calls the hooks in this order over a component's life:
+//   Awake (once, when its object is first active in the hierarchy), OnEnable, Start (once, before its first
+//   fixed step or frame), FixedUpdate, OnTriggerEnter/OnTriggerExit, Update, LateUpdate, OnApplicationPause,
+//   OnDisable, OnDestroy (once), and OnApplicationQuit when the application quits.
+// Per-frame hooks run in creation order. A component added during a hook gets its Start and first Update on the
+// next frame. Destroy is deferred to the end of the frame; see Runtime.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject* gameObject() const { return owner; }
+    Transform& transform() const;
+    const std::string& name() const;
+    const std::string& tag() const;
+    bool CompareTag(std::string_view tag) const;
+
+    bool enabled() const { return isEnabled; }
+    void SetEnabled(bool value);
+    bool isActiveAndEnabled() const;
+
+    // Editor-set fields, declared once; the scene loader, template instancing and the developer tools read them.
+    virtual void Fields(FieldVisitor& visitor) {}
+
+    // The full type name this component is registered under ("" when not registered).
+    std::string TypeName() const;
+
+    // Routines hosted on this component. They stop when stopped, when the host is destroyed, or when its game
+    // object is deactivated. Starting on an inactive host logs an error and returns an empty handle.
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineHandle handle);
+    void StopAllCoroutines();
+
+    // Calls `action` after `delaySeconds` of scaled time, unless the component is destroyed first.
+    void Invoke(std::function<void()> action, float delaySeconds);
+    void CancelInvoke();
+
+    template <class T>
+    T* GetComponent() const;
+
+protected:
+    Component() = default;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void OnTriggerEnter(Collider* other) {}
+    virtual void OnTriggerExit(Collider* other) {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnApplicationPause(bool paused) {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+
+private:
+    friend class GameObject;
+    friend class Runtime;
+    friend class HookCaller;
+
+    GameObject* owner = nullptr;
+    bool isEnabled = true;
+    bool awoken = false;
+    bool started = false;
+    bool enableCalled = false;  // OnEnable ran and OnDisable has not yet
+    bool destroyHookRan = false;
+    std::vector<RoutineHandle> invokes;
+};
+
+// Lets platform modules (physics, animation) deliver the hooks they own without befriending every component.
+class HookCaller {
+public:
+    static void TriggerEnter(Component& c, Collider* other) { c.OnTriggerEnter(other); }
+    static void TriggerExit(Component& c, Collider* other) { c.OnTriggerExit(other); }
+};
+
+}  // namespace Korvel::Engine
+
+#include "platform/engine/GameObject.h"
+
+namespace Korvel::Engine {
+template <class T>
+T* Component::GetComponent() const {
+    return owner != nullptr ? owner->GetComponent<T>() : nullptr;
+}
+}  // namespace Korvel::Engine

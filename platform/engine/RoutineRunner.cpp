@@ -1,0 +1,334 @@
+#include "platform/engine/RoutineRunner.h"
+
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
+
+namespace Korvel::Engine {
+
+// --- awaiting inside a routine: each wait records what the runner must check -------------------------------
+
+namespace {
+Routine::promise_type::SuspendAwaiter Suspend(Routine::promise_type& p, Detail::PendingWait wait) {
+    wait.frame = p.runner->RuntimeFrame();
+    p.wait = std::move(wait);
+    return {false};
+}
+}  // namespace
+
+Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForSeconds w) {
+    Detail::PendingWait wait;
+    wait.kind = Detail::WaitKind::Seconds;
+    wait.until = runner->RuntimeTime() + w.seconds;
+    return Suspend(*this, std::move(wait));
+}
+
+Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
+    Detail::PendingWait wait;
+    wait.kind = Detail::WaitKind::Realtime;
+    wait.until = runner->RuntimeRealtime() + w.seconds;
+    return Suspend(*this, std::move(wait));
+}
+
+Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitUntil w) {
+    if (!w.predicate || w.predicate())
+        return {true};
+    Detail::PendingWait wait;
+    wait.kind = Detail::WaitKind::Until;
+    wait.predicate = std::move(w.predicate);
+    return Suspend(*this, std::move(wait));
+}
+
+Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitWhile w) {
+    if (!w.predicate || !w.predicate())
+        return {true};
+    Detail::PendingWait wait;
+    wait.kind = Detail::WaitKind::Until;
+    wait.predicate = std::move(w.predicate);
+    wait.negate = true;
+    return Suspend(*this, std::move(wait));
+}
+
+Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(NextFrame) {
+    Detail::PendingWait wait;
+    wait.kind = Detail::WaitKind::NextFrame;
+    return Suspend(*this, std::move(wait));
+}
+
+Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForEndOfFrame) {
+    Detail::PendingWait wait;
+    wait.kind = Detail::WaitKind::EndOfFrame;
+    return Suspend(*this, std::move(wait));
+}
+
+Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForRoutine w) {
+    if (!runner->IsRunning(w.handle))
+        return {true};
+    Detail::PendingWait wait;
+    wait.kind = Detail::WaitKind::Until;
+    RoutineRunner* r = runner;
+    RoutineHandle awaited = w.handle;
+    wait.predicate = [r, awaited] { return !r->IsRunning(awaited); };
+    return Suspend(*this, std::move(wait));
+}
+
+bool Routine::promise_type::ChildAwaiter::await_suspend(std::coroutine_handle<>) {
+    RoutineHandle started = parent->runner->StartChild(std::exchange(child, {}), parent->self);
+    if (!started)
+        return false;  // ended before its first wait: the parent goes straight on
+    Detail::PendingWait wait;
+    wait.kind = Detail::WaitKind::Child;
+    wait.child = started;
+    wait.frame = parent->runner->RuntimeFrame();
+    parent->wait = std::move(wait);
+    return true;
+}
+
+// --- the runner -----------------------------------------------------------------------------------------------
+
+RoutineRunner::~RoutineRunner() {
+    Shutdown();
+}
+
+int64_t RoutineRunner::RuntimeFrame() const {
+    return runtime.Clock().frameCount;
+}
+double RoutineRunner::RuntimeTime() const {
+    return runtime.Clock().time;
+}
+double RoutineRunner::RuntimeRealtime() const {
+    return runtime.Clock().unscaledTime;
+}
+
+RoutineHandle RoutineRunner::Allocate(Handle coroutine, const Component* host) {
+    uint32_t slot;
+    if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(entries.size());
+        entries.emplace_back();
+    }
+    Entry& e = entries[slot];
+    uint32_t generation = e.generation + 1;
+    if (generation == 0)
+        generation = 1;
+    e = Entry{};
+    e.generation = generation;
+    e.coroutine = coroutine;
+    e.host = host;
+    e.hostId = host != nullptr ? host->Id() : ObjectId{};
+    e.order = nextOrder++;
+    RoutineHandle handle{slot, generation};
+    coroutine.promise().runner = this;
+    coroutine.promise().self = handle;
+    active.push_back(handle);
+    ++liveCount;
+    return handle;
+}
+
+RoutineRunner::Entry* RoutineRunner::Find(RoutineHandle handle) {
+    if (!handle || handle.slot >= entries.size())
+        return nullptr;
+    Entry& e = entries[handle.slot];
+    return e.generation == handle.generation && e.coroutine ? &e : nullptr;
+}
+
+const RoutineRunner::Entry* RoutineRunner::Find(RoutineHandle handle) const {
+    return const_cast<RoutineRunner*>(this)->Find(handle);
+}
+
+bool RoutineRunner::IsRunning(RoutineHandle handle) const {
+    return Find(handle) != nullptr;
+}
+
+RoutineHandle RoutineRunner::Start(Routine routine, Component* host) {
+    Handle coroutine = routine.Release();
+    if (!coroutine)
+        return {};
+    RoutineHandle handle = Allocate(coroutine, host);
+    Resume(handle);
+    return IsRunning(handle) ? handle : RoutineHandle{};
+}
+
+RoutineHandle RoutineRunner::StartChild(Handle coroutine, RoutineHandle parent) {
+    Entry* p = Find(parent);
+    if (!coroutine || p == nullptr) {
+        if (coroutine)
+            coroutine.destroy();
+        return {};
+    }
+    const Component* host = p->host;
+    ObjectId hostId = p->hostId;
+    RoutineHandle handle = Allocate(coroutine, host);
+    entries[handle.slot].hostId = hostId;
+    entries[handle.slot].parent = parent;
+    Find(parent)->child = handle;
+    Resume(handle);
+    if (!IsRunning(handle)) {
+        if (Entry* again = Find(parent))
+            again->child = {};
+        return {};
+    }
+    return handle;
+}
+
+void RoutineRunner::Resume(RoutineHandle handle) {
+    Entry* e = Find(handle);
+    if (e == nullptr || e->running)
+        return;
+    e->running = true;
+    Handle coroutine = e->coroutine;
+    coroutine.resume();
+    e = Find(handle);  // entries may have grown while it ran
+    if (e == nullptr)
+        return;
+    e->running = false;
+    if (coroutine.done() || e->stopRequested)
+        Finish(handle);
+}
+
+void RoutineRunner::Finish(RoutineHandle handle) {
+    Entry* e = Find(handle);
+    if (e == nullptr)
+        return;
+    if (e->running) {
+        e->stopRequested = true;
+        return;
+    }
+    e->stopRequested = true;
+    Handle coroutine = e->coroutine;
+    RoutineHandle parent = e->parent;
+    RoutineHandle child = e->child;
+    std::exception_ptr error = coroutine.promise().error;
+
+    if (child)
+        Stop(child);
+
+    e = Find(handle);
+    e->coroutine = {};
+    if (++e->generation == 0)
+        e->generation = 1;
+    freeSlots.push_back(handle.slot);
+    --liveCount;
+    coroutine.destroy();  // runs the routine's scope guards
+
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& ex) {
+            Log::Error(std::string("Routine ended with an error: ") + ex.what());
+        } catch (...) {
+            Log::Error("Routine ended with an unknown error");
+        }
+    }
+
+    if (Entry* p = Find(parent)) {
+        p->child = {};
+        auto& wait = p->coroutine.promise().wait;
+        if (wait.kind == Detail::WaitKind::Child && wait.child == handle && !p->running && !p->stopRequested) {
+            wait.kind = Detail::WaitKind::None;
+            Resume(parent);
+        }
+    }
+}
+
+void RoutineRunner::Stop(RoutineHandle handle) {
+    Entry* e = Find(handle);
+    if (e == nullptr)
+        return;
+    if (e->running) {
+        e->stopRequested = true;
+        if (e->child)
+            Stop(e->child);
+        return;
+    }
+    e->stopRequested = true;
+    Finish(handle);
+}
+
+void RoutineRunner::StopAllOn(const Component* host) {
+    if (host == nullptr)
+        return;
+    std::vector<RoutineHandle> snapshot = active;
+    for (RoutineHandle h : snapshot) {
+        Entry* e = Find(h);
+        if (e != nullptr && e->host == host)
+            Stop(h);
+    }
+}
+
+bool RoutineRunner::IsDue(const Entry& entry) const {
+    const Detail::PendingWait& wait = entry.coroutine.promise().wait;
+    const TimeState& clock = runtime.Clock();
+    switch (wait.kind) {
+        case Detail::WaitKind::None:
+            return true;
+        case Detail::WaitKind::Seconds:
+            return clock.frameCount > wait.frame && clock.time >= wait.until;
+        case Detail::WaitKind::Realtime:
+            return clock.frameCount > wait.frame && clock.unscaledTime >= wait.until;
+        case Detail::WaitKind::Until:
+            return clock.frameCount > wait.frame && wait.predicate() != wait.negate;
+        case Detail::WaitKind::NextFrame:
+            return clock.frameCount > wait.frame;
+        case Detail::WaitKind::EndOfFrame:
+            return false;
+        case Detail::WaitKind::Child:
+            return !IsRunning(wait.child);
+    }
+    return false;
+}
+
+void RoutineRunner::RunPass(bool endOfFrame) {
+    std::vector<RoutineHandle> snapshot = active;
+    for (RoutineHandle h : snapshot) {
+        Entry* e = Find(h);
+        if (e == nullptr || e->running || e->stopRequested)
+            continue;
+        auto& wait = e->coroutine.promise().wait;
+        bool due;
+        if (endOfFrame) {
+            due = wait.kind == Detail::WaitKind::EndOfFrame;
+        } else {
+            try {
+                due = IsDue(*e);
+            } catch (const std::exception& ex) {
+                Log::Error(std::string("Routine wait condition failed: ") + ex.what());
+                Stop(h);
+                continue;
+            }
+        }
+        if (!due)
+            continue;
+        wait.kind = Detail::WaitKind::None;
+        wait.predicate = nullptr;
+        Resume(h);
+    }
+    std::erase_if(active, [this](RoutineHandle h) { return Find(h) == nullptr; });
+}
+
+void RoutineRunner::RunDue() {
+    RunPass(false);
+}
+void RoutineRunner::RunEndOfFrame() {
+    RunPass(true);
+}
+
+void RoutineRunner::Shutdown() {
+    for (Entry& e : entries) {
+        if (e.coroutine) {
+            Handle c = e.coroutine;
+            e.coroutine = {};
+            c.destroy();
+        }
+    }
+    entries.clear();
+    freeSlots.clear();
+    active.clear();
+    liveCount = 0;
+}
+
+}  // namespace Korvel::Engine

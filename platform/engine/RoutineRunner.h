@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Object.h"
+#include "platform/engine/Routine.h"
+
+namespace Korvel::Engine {
+
+class Component;
+
+// Owns every running routine of one runtime and resumes them from the frame. Main thread only.
+class RoutineRunner {
+public:
+    explicit RoutineRunner(Runtime& runtime) : runtime(runtime) {}
+    ~RoutineRunner();
+    RoutineRunner(const RoutineRunner&) = delete;
+    RoutineRunner& operator=(const RoutineRunner&) = delete;
+
+    // Runs the routine synchronously up to its first wait. Returns an empty handle when it ended before waiting
+    // (or was empty).
+    RoutineHandle Start(Routine routine, Component* host);
+    // Stopping a routine stops the routine it awaits too; a routine waiting on a stopped one goes on. A routine
+    // that stops itself ends at its next wait. Stale or empty handles are ignored.
+    void Stop(RoutineHandle handle);
+    void StopAllOn(const Component* host);
+    bool IsRunning(RoutineHandle handle) const;
+    size_t RunningCount() const { return liveCount; }
+
+    // Frame phases.
+    void RunDue();
+    void RunEndOfFrame();
+    // Destroys every routine without resuming it (scope guards in them run).
+    void Shutdown();
+
+    int64_t RuntimeFrame() const;
+    double RuntimeTime() const;
+    double RuntimeRealtime() const;
+
+private:
+    friend struct Routine::promise_type;
+    using Handle = std::coroutine_handle<Routine::promise_type>;
+    struct Entry {
+        Handle coroutine{};
+        uint32_t generation = 0;
+        const Component* host = nullptr;
+        ObjectId hostId{};
+        RoutineHandle parent{};  // the routine awaiting this one
+        RoutineHandle child{};   // the routine this one awaits
+        bool running = false;
+        bool stopRequested = false;
+        uint64_t order = 0;
+    };
+
+    RoutineHandle Allocate(Handle coroutine, const Component* host);
+    Entry* Find(RoutineHandle handle);
+    const Entry* Find(RoutineHandle handle) const;
+    bool IsDue(const Entry& entry) const;
+    void Resume(RoutineHandle handle);
+    void Finish(RoutineHandle handle);
+    RoutineHandle StartChild(Handle child, RoutineHandle parent);
+    void RunPass(bool endOfFrame);
+
+    Runtime& runtime;
+    std::vector<Entry> entries;
+    std::vector<uint32_t> freeSlots;
+    std::vector<RoutineHandle> active;  // in start order; stale handles are compacted lazily
+    uint64_t nextOrder = 1;
+    size_t liveCount = 0;
+};
+
+}  // namespace Korvel::Engine

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Korvel::Engine {
+
+// The clock of one runtime, advanced once per frame by Runtime::Step. Seconds are doubles inside; the engine-style
+// accessors of Time return floats like the game expects.
+struct TimeState {
+    int64_t frameCount = 0;
+    double time = 0;          // scaled seconds since start
+    double deltaTime = 0;     // scaled seconds of this frame
+    double unscaledTime = 0;  // real seconds since start, frame-aligned
+    double unscaledDeltaTime = 0;
+    double realtimeSinceStartup = 0;  // read from the clock source
+    double fixedTime = 0;
+    double fixedDeltaTime = 0.02;
+    double maximumDeltaTime = 1.0 / 3.0;
+    double timeScale = 1.0;
+    bool inFixedStep = false;
+};
+
+// Static access to the current runtime's clock. Inside a fixed step DeltaTime is the fixed step.
+namespace Time {
+float DeltaTime();
+float UnscaledDeltaTime();
+float time();
+float UnscaledTime();
+double TimeAsDouble();
+float RealtimeSinceStartup();
+double RealtimeSinceStartupAsDouble();
+float FixedDeltaTime();
+void SetFixedDeltaTime(float seconds);
+float FixedTime();
+int FrameCount();
+float TimeScale();
+void SetTimeScale(float scale);
+}  // namespace Time
+
+}  // namespace Korvel::Engine

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace Korvel::Engine {
+
+class GameObject;
+
+enum class Space { World, Self };
+
+// Position, rotation and scale of a game object relative to its parent, and the hierarchy. World values are
+// computed from the parent chain on demand (hierarchies here are shallow). Owned by its GameObject.
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : owner(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject* gameObject() const { return owner; }
+
+    Transform* parent() const { return parentTransform; }
+    // With worldPositionStays the world pose is kept and the local pose recomputed; without it the local pose is
+    // kept. Refuses cycles (a parent under its own child) with an error. nullptr makes the object a root.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    Transform* root();
+    size_t childCount() const { return childList.size(); }
+    Transform* GetChild(size_t index) const { return index < childList.size() ? childList[index] : nullptr; }
+    const std::vector<Transform*>& children() const { return childList; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    bool IsChildOf(const Transform* ancestor) const;
+    // Finds a descendant by a relative path of names separated by '/'.
+    Transform* Find(std::string_view path) const;
+    // Names from the root down, separated by '/'.
+    std::string GetPath() const;
+
+    Vector3 localPosition() const { return localPos; }
+    void SetLocalPosition(const Vector3& value) { localPos = value; }
+    Quaternion localRotation() const { return localRot; }
+    void SetLocalRotation(const Quaternion& value);
+    Vector3 localScale() const { return localScl; }
+    void SetLocalScale(const Vector3& value) { localScl = value; }
+    Vector3 localEulerAngles() const;
+    void SetLocalEulerAngles(const Vector3& degrees);
+
+    Vector3 position() const;
+    void SetPosition(const Vector3& world);
+    Quaternion rotation() const;
+    void SetRotation(const Quaternion& world);
+    Vector3 eulerAngles() const;
+    void SetEulerAngles(const Vector3& degrees);
+    void SetPositionAndRotation(const Vector3& world, const Quaternion& rotation);
+    // The world scale, ignoring any skew of rotated, non-uniformly scaled parents.
+    Vector3 lossyScale() const;
+
+    Vector3 right() const;
+    Vector3 up() const;
+    Vector3 forward() const;
+
+    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 InverseTransformPoint(const Vector3& world) const;
+    Vector3 TransformDirection(const Vector3& local) const;
+    Vector3 InverseTransformDirection(const Vector3& world) const;
+
+    void Translate(const Vector3& offset, Space relativeTo = Space::Self);
+    void Rotate(const Vector3& eulerDegrees, Space relativeTo = Space::Self);
+    void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
+
+    // Cuts every link to the parent and children (destruction only).
+    void DetachAll();
+
+private:
+    friend class GameObject;
+
+    GameObject* owner;
+    Transform* parentTransform = nullptr;
+    std::vector<Transform*> childList;
+    Vector3 localPos{0, 0, 0};
+    Quaternion localRot{0, 0, 0, 1};
+    Vector3 localScl{1, 1, 1};
+};
+
+}  // namespace Korvel::Engine
