@@ -1,0 +1,33 @@
+#include "services/backend/BackendContext.h"
+
+#include <chrono>
+
+namespace Korvel::Services::Backend {
+
+int64_t UnixSeconds(const BackendSettings& settings) {
+    if (settings.clock) {
+        return settings.clock();
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t BackendContext::NowSeconds() const {
+    return UnixSeconds(settings);
+}
+
+int64_t BackendContext::NowMillis() const {
+    if (settings.clock) {
+        return settings.clock() * 1000;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void BackendContext::Log(BackendLogLevel level, std::string_view line) const {
+    if (settings.logger) {
+        settings.logger(level, line);
+    }
+}
+
+}  // namespace Korvel::Services::Backend

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Korvel::Services::Backend {
+
+// The backend's SQLite connection. A file database in a data folder runs in WAL mode; the in-memory one lives and
+// dies with this object. Opening applies the schema migrations (BackendSchema). One thread at a time: the server
+// uses it only from its own thread.
+class BackendDatabase {
+public:
+    // `dataFolder` empty: in memory. On failure returns null and says why in `error`.
+    static std::unique_ptr<BackendDatabase> Open(const std::string& dataFolder, std::string& error);
+    ~BackendDatabase();
+    BackendDatabase(const BackendDatabase&) = delete;
+    BackendDatabase& operator=(const BackendDatabase&) = delete;
+
+    // Runs statements without results; false (and the reason in `error` when given) on failure.
+    bool Execute(std::string_view sql, std::string* error = nullptr);
+    // The schema version the migrations have brought the database to.
+    int SchemaVersion();
+    // The journal mode in force ("wal" for file databases, "memory" in memory).
+    std::string JournalMode();
+    // Rows inserted, updated or deleted since the connection opened; a fixed value means nothing was written.
+    int64_t TotalChanges() const;
+
+    sqlite3* Handle() const { return db; }
+    static constexpr std::string_view kFileName = "backend.sqlite3";
+
+private:
+    explicit BackendDatabase(sqlite3* db) : db(db) {}
+    sqlite3* db;
+};
+
+// One prepared statement; finalised with the object. Bind indices start at 1, column indices at 0.
+class Statement {
+public:
+    Statement(BackendDatabase& database, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Valid() const { return statement != nullptr; }
+    Statement& Bind(int index, std::string_view text);
+    Statement& Bind(int index, int64_t value);
+    // Advances: true while a row is available; false when done or failed (see Failed).
+    bool Step();
+    bool Failed() const { return failed; }
+    std::string ColumnText(int index) const;
+    int64_t ColumnInt(int index) const;
+
+private:
+    sqlite3_stmt* statement = nullptr;
+    bool failed = false;
+};
+
+}  // namespace Korvel::Services::Backend

@@ -1,0 +1,199 @@
+#include "services/backend/BackendServer.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <exception>
+#include <future>
+#include <thread>
+
+#include "services/backend/AuthController.h"
+#include "services/backend/BackendContext.h"
+#include "services/backend/BackendDatabase.h"
+#include "services/backend/BackendSession.h"
+#include "services/backend/HealthController.h"
+#include "services/backend/Router.h"
+#include "services/backend/TokenStore.h"
+
+namespace Korvel::Services::Backend {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+// Members are destroyed in reverse order; Stop() resets them explicitly, the I/O context (and with it every
+// session) first, so nothing a session refers to dies before the session.
+struct BackendServer::Impl {
+    BackendSettings settings;
+    std::unique_ptr<BackendDatabase> database;
+    std::unique_ptr<TokenStore> tokens;
+    std::unique_ptr<BackendContext> context;
+    std::unique_ptr<Router> router;
+    std::unique_ptr<SessionShared> shared;
+    std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::unique_ptr<asio::steady_timer> acceptRetry;
+    std::thread thread;
+    uint16_t port = 0;
+    bool running = false;
+
+    void Accept() {
+        acceptor->async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !acceptor->is_open()) {
+                return;
+            }
+            if (ec) {
+                // Out of descriptors and the like: wait a little instead of spinning.
+                context->Log(BackendLogLevel::Warning, "Backend accept failed: " + ec.message());
+                acceptRetry->expires_after(std::chrono::milliseconds(50));
+                acceptRetry->async_wait([this](boost::system::error_code waitError) {
+                    if (!waitError) {
+                        Accept();
+                    }
+                });
+                return;
+            }
+            if (shared->openSessions >= settings.maxConnections) {
+                boost::system::error_code ignored;
+                socket.close(ignored);
+            } else {
+                std::make_shared<BackendSession>(std::move(socket), *shared)->Start();
+            }
+            Accept();
+        });
+    }
+
+    void Run() {
+        // A handler that throws must not end the server: log and go on serving.
+        while (true) {
+            try {
+                io->run();
+                return;
+            } catch (const std::exception& error) {
+                context->Log(BackendLogLevel::Error, std::string("Backend handler threw: ") + error.what());
+            } catch (...) {
+                context->Log(BackendLogLevel::Error, "Backend handler threw a non-standard exception");
+            }
+        }
+    }
+
+    void TearDown() {
+        acceptRetry.reset();
+        acceptor.reset();
+        io.reset();
+        shared.reset();
+        router.reset();
+        context.reset();
+        tokens.reset();
+        database.reset();
+        port = 0;
+        running = false;
+    }
+};
+
+BackendServer::BackendServer(BackendSettings settings) : impl(std::make_unique<Impl>()) {
+    impl->settings = std::move(settings);
+}
+
+BackendServer::~BackendServer() {
+    Stop();
+}
+
+bool BackendServer::Start(std::string* error) {
+    if (impl->running) {
+        return true;
+    }
+    std::string problem;
+    impl->database = BackendDatabase::Open(impl->settings.dataFolder, problem);
+    if (impl->database == nullptr) {
+        if (error != nullptr) {
+            *error = problem;
+        }
+        impl->TearDown();
+        return false;
+    }
+    impl->tokens = std::make_unique<TokenStore>(
+        *impl->database, [settings = &impl->settings] { return UnixSeconds(*settings); },
+        impl->settings.tokenLifetimeSeconds);
+    impl->context = std::make_unique<BackendContext>(BackendContext{impl->settings, *impl->database, *impl->tokens});
+    impl->router = std::make_unique<Router>(*impl->context);
+    HealthController::Register(*impl->router, *impl->context);
+    AuthController::Register(*impl->router, *impl->context);
+    impl->shared = std::make_unique<SessionShared>(SessionShared{impl->settings, *impl->context, *impl->router});
+
+    impl->io = std::make_unique<asio::io_context>(1);
+    impl->acceptor = std::make_unique<tcp::acceptor>(*impl->io);
+    impl->acceptRetry = std::make_unique<asio::steady_timer>(*impl->io);
+    boost::system::error_code ec;
+    const asio::ip::address address = asio::ip::make_address(impl->settings.bindAddress, ec);
+    const tcp::endpoint endpoint(address, impl->settings.port);
+    if (!ec) {
+        impl->acceptor->open(endpoint.protocol(), ec);
+    }
+    if (!ec) {
+        impl->acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    }
+    if (!ec) {
+        impl->acceptor->bind(endpoint, ec);
+    }
+    if (!ec) {
+        impl->acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        if (error != nullptr) {
+            *error = "cannot listen on " + impl->settings.bindAddress + ":" + std::to_string(impl->settings.port) +
+                     ": " + ec.message();
+        }
+        impl->TearDown();
+        return false;
+    }
+    impl->port = impl->acceptor->local_endpoint().port();
+    impl->running = true;
+    impl->Accept();
+    impl->thread = std::thread([impl = impl.get()] { impl->Run(); });
+    impl->context->Log(BackendLogLevel::Info, "Backend listening on " + BaseUrl());
+    return true;
+}
+
+void BackendServer::Stop() {
+    if (!impl->running) {
+        return;
+    }
+    impl->io->stop();
+    if (impl->thread.joinable()) {
+        impl->thread.join();
+    }
+    impl->TearDown();
+}
+
+bool BackendServer::IsRunning() const {
+    return impl->running;
+}
+
+uint16_t BackendServer::Port() const {
+    return impl->port;
+}
+
+std::string BackendServer::BaseUrl() const {
+    return impl->running ? "http://" + impl->settings.bindAddress + ":" + std::to_string(impl->port) : std::string();
+}
+
+bool BackendServer::RunOnServerThread(const std::function<void(BackendContext&)>& work) {
+    if (!impl->running) {
+        return false;
+    }
+    std::promise<void> done;
+    asio::post(*impl->io, [&] {
+        try {
+            work(*impl->context);
+        } catch (...) {
+            done.set_exception(std::current_exception());
+            return;
+        }
+        done.set_value();
+    });
+    done.get_future().get();
+    return true;
+}
+
+}  // namespace Korvel::Services::Backend

@@ -1,0 +1,183 @@
+#include "services/backend/BackendSession.h"
+
+#include <boost/beast/core/string.hpp>
+#include <chrono>
+#include <string>
+
+#include "services/backend/BackendContext.h"
+#include "services/backend/BackendRequest.h"
+#include "services/backend/BackendSettings.h"
+#include "services/backend/Router.h"
+
+namespace Korvel::Services::Backend {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr size_t kMaxDrainBytes = 4 * 1024 * 1024;
+constexpr auto kLingerTime = std::chrono::seconds(1);
+
+std::chrono::milliseconds IdleTimeout(const BackendSettings& settings) {
+    return std::chrono::milliseconds(static_cast<long long>(std::max(0.05, settings.idleTimeoutSeconds) * 1000.0));
+}
+
+BackendRequest ToBackendRequest(const http::request<http::string_body>& message) {
+    BackendRequest request;
+    request.method = std::string(message.method_string());
+    const std::string_view target(message.target().data(), message.target().size());
+    const size_t question = target.find('?');
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) {
+        request.rawQuery = std::string(target.substr(question + 1));
+    }
+    for (const auto& field : message) {
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    request.body = message.body();
+    return request;
+}
+
+}  // namespace
+
+BackendSession::BackendSession(asio::ip::tcp::socket socket, SessionShared& shared)
+    : stream(std::move(socket)), shared(shared) {
+    ++shared.openSessions;
+}
+
+BackendSession::~BackendSession() {
+    --shared.openSessions;
+}
+
+void BackendSession::Start() {
+    ReadHeader();
+}
+
+void BackendSession::ReadHeader() {
+    parser.emplace();
+    parser->body_limit(shared.settings.maxBodyBytes);
+    parser->header_limit(static_cast<std::uint32_t>(shared.settings.maxHeaderBytes));
+    stream.expires_after(IdleTimeout(shared.settings));
+    http::async_read_header(stream, buffer, *parser,
+                            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+}
+
+void BackendSession::OnHeader(beast::error_code ec) {
+    if (ec) {
+        OnReadError(ec);
+        return;
+    }
+    const Request& message = parser->get();
+    if (beast::iequals(message[http::field::expect], "100-continue")) {
+        continueResponse = {http::status::continue_, message.version()};
+        http::async_write(stream, continueResponse, [self = shared_from_this()](beast::error_code writeError, size_t) {
+            if (writeError) {
+                self->Close();
+                return;
+            }
+            self->ReadBody();
+        });
+        return;
+    }
+    ReadBody();
+}
+
+void BackendSession::ReadBody() {
+    http::async_read(stream, buffer, *parser,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
+}
+
+void BackendSession::OnRequest(beast::error_code ec) {
+    if (ec) {
+        OnReadError(ec);
+        return;
+    }
+    const Request& message = parser->get();
+    BackendRequest request = ToBackendRequest(message);
+    const BackendReply reply = shared.router.Dispatch(request);
+    // The path only: the query and the form may carry secrets.
+    shared.context.Log(reply.status < 400 ? BackendLogLevel::Info : BackendLogLevel::Warning,
+                       request.method + " " + request.path.substr(0, 200) + " -> " + std::to_string(reply.status));
+    Send(reply, message.version(), message.keep_alive(), message.method() == http::verb::head);
+}
+
+void BackendSession::OnReadError(beast::error_code ec) {
+    const auto& httpCategory = http::make_error_code(http::error::bad_method).category();
+    if (ec == http::error::body_limit) {
+        Send(
+            shared.router.Refuse(
+                413, "", "The request body is larger than " + std::to_string(shared.settings.maxBodyBytes) + " bytes."),
+            11, false, false);
+    } else if (ec == http::error::header_limit) {
+        Send(shared.router.Refuse(431, "", "The request headers are too large."), 11, false, false);
+    } else if (ec.category() == httpCategory && ec != http::error::end_of_stream &&
+               ec != http::error::partial_message) {
+        Send(shared.router.Refuse(400, "", "Malformed HTTP request."), 11, false, false);
+    } else {
+        Close();  // end of stream, time-out, reset: nothing to answer
+    }
+}
+
+void BackendSession::Send(const BackendReply& reply, unsigned version, bool keepAlive, bool headOnly) {
+    const std::string body = Envelope::Serialize(reply);
+    const auto prepare = [&](auto& message) {
+        message = {};
+        message.version(version);
+        message.result(reply.status);
+        message.set(http::field::server, "hushling-backend");
+        message.set(http::field::content_type, "application/json; charset=utf-8");
+        message.keep_alive(keepAlive);
+    };
+    const auto onWritten = [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
+        self->OnWritten(ec, keepAlive);
+    };
+    stream.expires_after(IdleTimeout(shared.settings));
+    if (headOnly) {
+        prepare(headResponse);
+        headResponse.content_length(body.size());
+        http::async_write(stream, headResponse, onWritten);
+    } else {
+        prepare(response);
+        response.body() = body;
+        response.prepare_payload();
+        http::async_write(stream, response, onWritten);
+    }
+}
+
+void BackendSession::OnWritten(beast::error_code ec, bool keepAlive) {
+    if (ec) {
+        Close();
+    } else if (!keepAlive) {
+        LingeringClose();
+    } else {
+        ReadHeader();
+    }
+}
+
+void BackendSession::LingeringClose() {
+    beast::error_code ignored;
+    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    stream.expires_after(kLingerTime);
+    Drain();
+}
+
+void BackendSession::Drain() {
+    stream.async_read_some(asio::buffer(drainBuffer), [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+        self->drained += bytes;
+        if (ec || self->drained > kMaxDrainBytes) {
+            self->Close();
+            return;
+        }
+        self->Drain();
+    });
+}
+
+void BackendSession::Close() {
+    beast::error_code ignored;
+    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    stream.socket().close(ignored);
+}
+
+}  // namespace Korvel::Services::Backend

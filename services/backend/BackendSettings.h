@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Korvel::Services::Backend {
+
+enum class BackendLogLevel { Info, Warning, Error };
+// Receives the server's log lines, on the server thread. Lines never carry passwords, tokens or form values.
+using BackendLogger = std::function<void(BackendLogLevel, std::string_view)>;
+
+// The access password of the local deployment, which the game sends with its token request. A deployment
+// setting: a real deployment passes its own through BackendSettings::accessPassword.
+inline constexpr std::string_view kLocalAccessPassword = "LOCAL_DEPLOYKEY";
+// The game's title, sent as both the credential and the user name of the token request.
+inline constexpr std::string_view kGameCredential = "Peekaroo";
+
+// Everything the backend server is started with. Plain data, copied by the server.
+struct BackendSettings {
+    // Address to listen on; the local service stack only ever binds the loopback address.
+    std::string bindAddress = "127.0.0.1";
+    // TCP port; 0 picks a free one (BackendServer::Port tells which).
+    uint16_t port = 0;
+    // Folder of the SQLite database (created when missing; the database runs in WAL mode). Empty: an in-memory
+    // database that ends with the server, for tests.
+    std::string dataFolder;
+
+    // Secret compared (in constant time) with the "Password" field of create-token. Never logged.
+    std::string accessPassword = std::string(kLocalAccessPassword);
+    std::string credential = std::string(kGameCredential);
+    std::string username = std::string(kGameCredential);
+    // How long an issued API token is accepted, in seconds.
+    int64_t tokenLifetimeSeconds = 24 * 60 * 60;
+
+    // Limits on one request: larger bodies are answered 413, larger header blocks 431; both close the connection.
+    size_t maxBodyBytes = 1024 * 1024;
+    size_t maxHeaderBytes = 16 * 1024;
+    // A connection that sends no complete request for this many seconds is closed.
+    double idleTimeoutSeconds = 30.0;
+    // Connections beyond this many open ones are closed at once.
+    size_t maxConnections = 256;
+
+    // Seconds since the Unix epoch; empty: the system clock. Tests set it to move time without waiting.
+    std::function<int64_t()> clock;
+    BackendLogger logger;
+};
+
+}  // namespace Korvel::Services::Backend

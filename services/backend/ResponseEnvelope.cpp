@@ -1,0 +1,38 @@
+#include "services/backend/ResponseEnvelope.h"
+
+namespace Korvel::Services::Backend::Envelope {
+
+namespace {
+
+nlohmann::ordered_json Make(bool success, std::string_view name, nlohmann::ordered_json error,
+                            nlohmann::ordered_json errorCode, nlohmann::ordered_json data, int64_t serverTimeMillis) {
+    nlohmann::ordered_json body;
+    body["ClientId"] = 0;
+    body["action"] = std::string(name);
+    body["server_time"] = serverTimeMillis;
+    body["result"] = nullptr;
+    body["supported_clients"] = nlohmann::ordered_json::array();
+    body["IsSuccess"] = success;
+    body["Error"] = std::move(error);
+    body["ErrorCode"] = std::move(errorCode);
+    body["Name"] = std::string(name);
+    body["Data"] = std::move(data);
+    return body;
+}
+
+}  // namespace
+
+BackendReply Success(std::string_view name, nlohmann::ordered_json data, int64_t serverTimeMillis) {
+    return {200, Make(true, name, nullptr, nullptr, std::move(data), serverTimeMillis)};
+}
+
+BackendReply Failure(unsigned status, std::string_view name, std::string_view errorCode, std::string_view error,
+                     int64_t serverTimeMillis) {
+    return {status, Make(false, name, std::string(error), std::string(errorCode), nullptr, serverTimeMillis)};
+}
+
+std::string Serialize(const BackendReply& reply) {
+    return reply.body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace Korvel::Services::Backend::Envelope

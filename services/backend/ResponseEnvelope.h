@@ -1,0 +1,40 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace Korvel::Services::Backend {
+
+// Seven-digit error codes the backend answers with (the game's error table knows them).
+namespace ErrorCodes {
+inline constexpr std::string_view kDefault = "9999999";
+inline constexpr std::string_view kNetworkRequest = "1000001";
+inline constexpr std::string_view kClientVersion = "1000007";
+}  // namespace ErrorCodes
+
+// What a handler answers: an HTTP status and the envelope that goes out as the JSON body.
+struct BackendReply {
+    unsigned status = 200;
+    nlohmann::ordered_json body;
+};
+
+// The envelope every answer of the backend carries, with its members in this order: "ClientId", "action",
+// "server_time" (Unix milliseconds), "result", "supported_clients", "IsSuccess", "Error", "ErrorCode", then "Name"
+// (the endpoint's name) and "Data" (its payload).
+namespace Envelope {
+
+// A processed request: status 200, IsSuccess true, Error and ErrorCode null.
+BackendReply Success(std::string_view name, nlohmann::ordered_json data, int64_t serverTimeMillis);
+
+// A refused request: IsSuccess false, the error text and code, Data null. `status` is the HTTP status: 200 when
+// the request was understood and refused by the rules, 4xx when the request itself was wrong.
+BackendReply Failure(unsigned status, std::string_view name, std::string_view errorCode, std::string_view error,
+                     int64_t serverTimeMillis);
+
+// The body text of a reply. Invalid UTF-8 that reached a text is replaced, never thrown.
+std::string Serialize(const BackendReply& reply);
+
+}  // namespace Envelope
+
+}  // namespace Korvel::Services::Backend
