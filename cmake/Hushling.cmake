@@ -19,12 +19,17 @@ target_precompile_headers(hushling_pch PUBLIC
   <algorithm> <cstdint> <functional> <memory> <optional> <string> <string_view> <unordered_map> <utility>
   <vector> <nlohmann/json.hpp>)
 
-# hushling_library(<target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
-# A static library from every .cpp of the calling folder (recursively), with a header self-containment check.
+# hushling_library(<target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [EXCLUDE <subfolders...>])
+# A static library from every .cpp of the calling folder (recursively, minus the excluded subfolders, which are
+# libraries of their own), with a header self-containment check.
 function(hushling_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+    list(FILTER headers EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_link_libraries(${target} PUBLIC hushling_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/rooms/wire/Transport.h"
+
+namespace Korvel::Platform::Rooms {
+
+// The transport over real UDP, through ENet (2 channels: 0 reliable, 1 unreliable sequenced). ENet is IPv4 here
+// (Debian's 1.3 series), so IPv6 literals fail to connect with a Disconnected event.
+// The ENet header stays in the .cpp: nothing outside this file sees ENet.
+class EnetTransport final : public Transport {
+public:
+    // A host that accepts connections on address:port (port 0: the system picks a free one; see BoundPort).
+    // Returns null and sets error when the port cannot be bound.
+    static std::unique_ptr<EnetTransport> Listen(const std::string& address, std::uint16_t port, std::size_t maxPeers,
+                                                 std::string& error);
+    // A host that only connects out (one server connection at a time).
+    static std::unique_ptr<EnetTransport> CreateClient(std::string& error);
+
+    ~EnetTransport() override;
+    EnetTransport(const EnetTransport&) = delete;
+    EnetTransport& operator=(const EnetTransport&) = delete;
+
+    std::uint16_t BoundPort() const { return boundPort; }
+
+    PeerId Connect(const std::string& host, std::uint16_t port) override;
+    bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) override;
+    void Broadcast(std::span<const PeerId> peers, Channel channel, std::span<const std::uint8_t> bytes) override;
+    void Disconnect(PeerId peer) override;
+    void Poll(std::vector<TransportEvent>& events) override;
+    void Flush() override;
+
+    // Blocks until a datagram is waiting or milliseconds pass (for a server thread with nothing else to do).
+    void WaitForTraffic(int milliseconds);
+
+private:
+    struct Impl;
+    void Handle(void* event, std::vector<TransportEvent>& events);
+    explicit EnetTransport(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+    std::uint16_t boundPort = 0;
+};
+
+}  // namespace Korvel::Platform::Rooms

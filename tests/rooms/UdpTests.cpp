@@ -1,0 +1,145 @@
+// A few checks over real UDP on 127.0.0.1, each bounded by a short deadline.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/rooms/wire/EnetTransport.h"
+#include "services/rooms/UdpRoomServer.h"
+#include "tests/rooms/RoomHarness.h"
+
+namespace Korvel::Platform::Rooms::Testing {
+namespace {
+
+using Services::Rooms::UdpRoomServer;
+using Services::Rooms::UdpServerOptions;
+using ::testing::ElementsAre;
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class UdpRoom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UdpServerOptions options;
+        options.settings.appIds = {kAppId};
+        options.settings.log = serverLog.Sink();
+        std::string error;
+        server = UdpRoomServer::Start(options, error);
+        ASSERT_TRUE(server) << error;
+        ASSERT_NE(server->Port(), 0);
+    }
+    void TearDown() override {
+        for (auto& c : clients) {
+            c->client->RemoveCallbackTarget(&c->recorder);
+        }
+        clients.clear();
+        server.reset();
+    }
+    TestClient& AddClient(const std::string& userId) {
+        std::string error;
+        auto transport = EnetTransport::CreateClient(error);
+        EXPECT_TRUE(transport) << error;
+        ClientSettings settings;
+        settings.userId = userId;
+        settings.log = clientLog.Sink();
+        auto tc = std::make_unique<TestClient>();
+        tc->client = std::make_unique<RoomClient>(settings, std::move(transport), Seconds);
+        tc->client->AddCallbackTarget(&tc->recorder);
+        tc->client->SetObjectHandler(&tc->recorder);
+        clients.push_back(std::move(tc));
+        return *clients.back();
+    }
+    bool PumpUntil(const std::function<bool()>& pred, double seconds = 3.0) {
+        const double deadline = Seconds() + seconds;
+        while (Seconds() < deadline) {
+            for (auto& c : clients) {
+                c->client->Pump();
+            }
+            if (pred()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return pred();
+    }
+    TestClient& InRoom(const std::string& userId) {
+        TestClient& c = AddClient(userId);
+        EXPECT_TRUE(c->ConnectToMaster("127.0.0.1", server->Port(), kAppId));
+        EXPECT_TRUE(PumpUntil([&] { return c->IsConnectedAndReady(); }));
+        EXPECT_TRUE(c->JoinOrCreateRoom("udp-room", Harness::DefaultOptions()));
+        EXPECT_TRUE(PumpUntil([&] { return c->InRoom(); }));
+        return c;
+    }
+
+    LogLines serverLog;
+    LogLines clientLog;
+    std::unique_ptr<UdpRoomServer> server;
+    std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+TEST_F(UdpRoom, TwoClientsShareARoomEventsAndTheClock) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    ASSERT_TRUE(PumpUntil([&] { return a->PlayerList().size() == 2; }));
+    a->SetRoomProperties({{"RoomInfo", std::string("json")}});
+    b->RaiseEvent(101, std::string("ready"), ReceiverGroup::MasterClient);
+    ASSERT_TRUE(PumpUntil([&] { return !a.recorder.With("event").empty() && b->RoomProperty("RoomInfo"); }));
+    EXPECT_THAT(a.recorder.With("event"), ElementsAre("event 101 from 2: ready"));
+    EXPECT_NEAR(a->ServerTime(), b->ServerTime(), 0.02);
+}
+
+TEST_F(UdpRoom, UnknownAppIdIsRefused) {
+    TestClient& c = AddClient("x");
+    ASSERT_TRUE(c->ConnectToMaster("127.0.0.1", server->Port(), "nope"));
+    ASSERT_TRUE(PumpUntil([&] { return c->State() == ClientState::Disconnected; }));
+    EXPECT_THAT(c.recorder.lines, ElementsAre("disconnected InvalidAuthentication"));
+}
+
+TEST_F(UdpRoom, MalformedDatagramsDoNotReachTheRoom) {
+    TestClient& a = InRoom("a");
+    std::string error;
+    auto raw = EnetTransport::CreateClient(error);
+    ASSERT_TRUE(raw);
+    const PeerId peer = raw->Connect("127.0.0.1", server->Port());
+    std::vector<TransportEvent> events;
+    bool up = false;
+    for (double deadline = Seconds() + 2; !up && Seconds() < deadline;) {
+        raw->Poll(events);
+        for (auto& e : events) {
+            up = up || e.type == TransportEvent::Type::Connected;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(up);
+    raw->Send(peer, Channel::Reliable, Encode(Msg::Hello{kProtocolVersion, kAppId, "raw", false}));
+    raw->Send(peer, Channel::Reliable, Encode(Msg::JoinRoom{"udp-room"}));
+    std::vector<std::uint8_t> bad = Encode(Msg::RaiseEvent{1, ReceiverGroup::All, std::string("x")});
+    bad.push_back(0xEE);
+    raw->Send(peer, Channel::Reliable, bad);
+    raw->Flush();
+    ASSERT_TRUE(PumpUntil([&] {
+        raw->Poll(events);
+        return serverLog.Contains("refused a malformed message");
+    }));
+    PumpUntil([&] { return a.recorder.With("player-left").size() == 1; }, 1.0);
+    EXPECT_TRUE(a.recorder.With("event").empty());
+    EXPECT_TRUE(a->InRoom());
+}
+
+TEST(UdpServer, APortInUseIsReported) {
+    UdpServerOptions options;
+    options.settings.appIds = {kAppId};
+    std::string error;
+    auto first = UdpRoomServer::Start(options, error);
+    ASSERT_TRUE(first) << error;
+    options.port = first->Port();
+    auto second = UdpRoomServer::Start(options, error);
+    EXPECT_FALSE(second);
+    EXPECT_NE(error.find("cannot bind"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Korvel::Platform::Rooms::Testing
