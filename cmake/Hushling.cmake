@@ -70,8 +70,11 @@ endfunction()
 
 # hushling_link_whole(<target> <libraries...>): links libraries whole, so that components registered only by
 # static initialisers in them (and named only by data) are not dropped by the linker.
+# The archive is named once more inside --whole-archive (CMake's WHOLE_ARCHIVE feature refuses a library that
+# also reaches the link through another target's dependencies); the linker takes each member once.
 function(hushling_link_whole target)
   foreach(lib ${ARGN})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    target_link_libraries(${target} PRIVATE ${lib})
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
   endforeach()
 endfunction()

@@ -286,6 +286,7 @@ void Runtime::SetPaused(bool value) {
             continue;
         Guard(c, "OnApplicationPause", [c, value] { c->OnApplicationPause(value); });
     }
+    applicationPauseChanged.Invoke(value);
 }
 
 void Runtime::Quit() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/Clock.h"
+#include "platform/engine/Event.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Log.h"
@@ -103,8 +104,11 @@ public:
     void ResumeAfter(std::coroutine_handle<> handle, double scaledSeconds);
 
     // Application state.
+    // Runs OnApplicationPause on every active component, then raises applicationPauseChanged (for platform
+    // modules that are not components, such as network clients keeping their connection in the background).
     void SetPaused(bool paused);
     bool IsPaused() const { return paused; }
+    Event<bool> applicationPauseChanged;
     // Runs OnApplicationQuit on every component and stops playing; the owner of the loop then drops the runtime.
     void Quit();
     bool IsQuitting() const { return quitting; }
