@@ -23,7 +23,7 @@ public:
     // nullptr (with the reason in `error`) when the address is refused, missing or malformed.
     std::shared_ptr<const Template> Get(std::string_view address, std::string* error = nullptr);
     void Add(std::shared_ptr<const Template> tmpl);
-    void SetResolver(Resolver resolver) { resolver = std::move(resolver); }
+    void SetResolver(Resolver value) { resolver = std::move(value); }
     void ClearCache() { cache.clear(); }
 
     static bool IsSafeAddress(std::string_view address);
