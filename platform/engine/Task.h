@@ -44,6 +44,10 @@ struct TaskState<void> : TaskStateBase {};
 void ResumeOnMainThread(Runtime* runtime, std::coroutine_handle<> handle);
 }  // namespace Detail
 
+// Compiler note (GCC 12): a temporary made inside a co_await expression may be destroyed twice. Never write
+// `co_await F([captures] {...})` with captures that own something (a shared_ptr, a string): build the lambda or
+// std::function in a named local first, then `co_await F(local)`.
+//
 // An asynchronous method: it starts at once and runs synchronously to its first co_await; it resumes on the main
 // thread from the runtime's queue, never on another thread. Results and errors are read by co_await or Result().
 // A task whose error nobody observes logs it when the last reference goes; it never takes the frame loop down.

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/rooms/wire/EnetTransport.h"
@@ -59,10 +60,25 @@ void UdpRoomServer::Stop() {
     }
 }
 
-void UdpRoomServer::Run(UdpServerOptions) {
+UdpServerCounters UdpRoomServer::Counters() const {
+    return {cpuSeconds.load(),   passes.load(),     datagramsIn.load(),
+            datagramsOut.load(), messagesIn.load(), messagesOut.load()};
+}
+
+void UdpRoomServer::Run(UdpServerOptions options) {
+    const auto interval = std::chrono::duration<double>(std::max(0.0, options.passIntervalSeconds));
     while (!stopping) {
+        const auto passStart = std::chrono::steady_clock::now();
         state->server->Poll();
         cpuSeconds = ThreadCpuSeconds();
+        const auto traffic = state->transport->Counters();
+        const ServerStats& stats = state->server->Stats();
+        ++passes;
+        datagramsIn = traffic.datagramsReceived;
+        datagramsOut = traffic.datagramsSent;
+        messagesIn = stats.messagesIn;
+        messagesOut = stats.messagesOut;
+        std::this_thread::sleep_until(passStart + interval);
         state->transport->WaitForTraffic(2);
     }
     state->server->Stop();

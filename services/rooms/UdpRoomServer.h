@@ -13,7 +13,22 @@ namespace Korvel::Services::Rooms {
 struct UdpServerOptions {
     std::string address = "127.0.0.1";
     std::uint16_t port = 0;  // 0: pick a free port (see UdpRoomServer::Port)
+    // The shortest time between the starts of two server passes (read, relay, send), seconds. Every pass walks
+    // all connections several times inside ENet whatever it carries, so a server that passed on every datagram
+    // would spend its time walking; a pass per half millisecond gathers the traffic of many clients into each
+    // pass, at the cost of at most that much wait for a message. 0: pass whenever a datagram waits.
+    double passIntervalSeconds = 0.0005;
     ServerSettings settings;
+};
+
+// What the server thread has done so far (for load figures); read from any thread.
+struct UdpServerCounters {
+    double cpuSeconds = 0;  // CPU time of the server thread
+    std::uint64_t passes = 0;
+    std::uint64_t datagramsIn = 0;
+    std::uint64_t datagramsOut = 0;
+    std::uint64_t messagesIn = 0;
+    std::uint64_t messagesOut = 0;
 };
 
 // The room server over real UDP on its own thread: the entry point of the local service stack. Start binds the
@@ -31,6 +46,7 @@ public:
     void Stop();
     // CPU time the server thread has used, seconds (for the benchmark's CPU share).
     double CpuSeconds() const { return cpuSeconds.load(); }
+    UdpServerCounters Counters() const;
 
 private:
     UdpRoomServer() = default;
@@ -41,6 +57,11 @@ private:
     std::uint16_t port = 0;
     std::atomic<bool> stopping{false};
     std::atomic<double> cpuSeconds{0};
+    std::atomic<std::uint64_t> passes{0};
+    std::atomic<std::uint64_t> datagramsIn{0};
+    std::atomic<std::uint64_t> datagramsOut{0};
+    std::atomic<std::uint64_t> messagesIn{0};
+    std::atomic<std::uint64_t> messagesOut{0};
     std::thread thread;
 };
 

@@ -129,6 +129,55 @@ TEST_F(UdpRoom, MalformedDatagramsDoNotReachTheRoom) {
     EXPECT_TRUE(a->InRoom());
 }
 
+// The measurement hooks: the probe sees each message of a datagram as it is read, with the kernel's receive time,
+// and both ends count the datagrams they moved.
+TEST_F(UdpRoom, ArrivalProbeReportsEachMessageWithItsKernelTime) {
+    std::string error;
+    auto raw = EnetTransport::CreateClient(error);
+    ASSERT_TRUE(raw) << error;
+    std::vector<std::vector<std::uint8_t>> seen;
+    std::vector<double> stamps;
+    raw->SetArrivalProbe([&](std::span<const std::uint8_t> bytes, double kernelSeconds) {
+        seen.emplace_back(bytes.begin(), bytes.end());
+        stamps.push_back(kernelSeconds);
+    });
+    const PeerId peer = raw->Connect("127.0.0.1", server->Port());
+    std::vector<TransportEvent> events;
+    auto pollUntil = [&](const std::function<bool()>& done) {
+        for (double deadline = Seconds() + 2; !done() && Seconds() < deadline;) {
+            raw->Poll(events);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pollUntil([&] { return !events.empty() && events[0].type == TransportEvent::Type::Connected; }));
+    EXPECT_TRUE(seen.empty());  // the handshake carries no message
+    raw->Send(peer, Channel::Reliable, Encode(Msg::Hello{kProtocolVersion, kAppId, "probe", false}));
+    raw->Flush();
+    ASSERT_TRUE(pollUntil([&] { return events.size() >= 2; }));
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], events[1].payload);  // the same bytes the event carries
+    const Decoded welcome = Decode(seen[0], Direction::ToClient, Channel::Reliable);
+    ASSERT_TRUE(welcome.message);
+    EXPECT_TRUE(std::holds_alternative<Msg::Welcome>(*welcome.message));
+    const double realNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(stamps[0], realNow, 2.0);
+
+    const auto traffic = raw->Counters();
+    EXPECT_GE(traffic.datagramsSent, 2u);  // connect, Hello
+    EXPECT_GE(traffic.datagramsReceived, 2u);
+    ASSERT_TRUE(PumpUntil([&] { return server->Counters().messagesOut >= 1 && server->Counters().passes > 0; }));
+    EXPECT_GE(server->Counters().datagramsIn, 2u);
+    EXPECT_EQ(server->Counters().messagesIn, 1u);
+
+    raw->SetArrivalProbe({});
+    raw->Send(peer, Channel::Reliable, Encode(Msg::Ping{1.0}));
+    raw->Flush();
+    ASSERT_TRUE(pollUntil([&] { return events.size() >= 3; }));
+    EXPECT_EQ(seen.size(), 1u);  // off again
+}
+
 TEST(UdpServer, APortInUseIsReported) {
     UdpServerOptions options;
     options.settings.appIds = {kAppId};

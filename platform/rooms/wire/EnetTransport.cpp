@@ -1,8 +1,12 @@
 #include "platform/rooms/wire/EnetTransport.h"
 
 #include <enet/enet.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace Korvel::Platform::Rooms {
@@ -39,12 +43,115 @@ void SetId(ENetPeer* peer, PeerId id) {
     peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
 }
 
+// A listening host takes every client's traffic on one socket: a short stall of its thread must not overflow the
+// kernel's queue (each lost datagram costs a retransmission after ENet's time-out, hundreds of milliseconds). The
+// kernel caps the request at net.core.rmem_max / wmem_max.
+constexpr int kServerSocketBufferBytes = 8 << 20;
+
+// ENet shrinks a peer's reliable window (down to one MTU in flight) when round trips vary, its congestion
+// throttle. A client that pumps once per frame acknowledges up to a frame late, so its round trips vary by a
+// frame all the time: the server would throttle every such peer, queue relays behind the window and walk that
+// queue on every send. Our traffic is small and bounded by the game, so the window stays fully open.
+void KeepWindowOpen(ENetPeer* peer) {
+    peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+    peer->packetThrottleLimit = ENET_PEER_PACKET_THROTTLE_SCALE;
+    peer->packetThrottleDeceleration = 0;
+}
+
+double KernelReceiveSeconds(ENetSocket socket) {
+    timespec stamp{};
+    if (ioctl(socket, SIOCGSTAMPNS, &stamp) != 0) {
+        return 0;
+    }
+    return static_cast<double>(stamp.tv_sec) + static_cast<double>(stamp.tv_nsec) * 1e-9;
+}
+
+// Walks the commands of one raw ENet datagram and reports each whole message it carries. Everything is bounds-
+// checked: the datagram comes from the network and ENet itself validates it only afterwards.
+void ReportMessages(const std::uint8_t* data, std::size_t length, double kernelSeconds,
+                    const EnetTransport::ArrivalProbe& probe) {
+    if (length < sizeof(enet_uint16)) {
+        return;
+    }
+    enet_uint16 peerField = 0;
+    std::memcpy(&peerField, data, sizeof peerField);
+    const enet_uint16 flags = ENET_NET_TO_HOST_16(peerField) & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    if (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) {
+        return;  // we never compress
+    }
+    std::size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : sizeof(enet_uint16);
+    while (at + sizeof(ENetProtocolCommandHeader) <= length) {
+        const std::uint8_t commandByte = data[at];
+        const std::size_t commandSize = enet_protocol_command_size(commandByte);
+        if (commandSize == 0 || at + commandSize > length) {
+            return;
+        }
+        ENetProtocol command{};
+        std::memcpy(&command, data + at, std::min(commandSize, sizeof command));
+        at += commandSize;
+        std::size_t dataLength = 0;
+        bool whole = true;
+        switch (commandByte & ENET_PROTOCOL_COMMAND_MASK) {
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+                dataLength = ENET_NET_TO_HOST_16(command.sendReliable.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+                dataLength = ENET_NET_TO_HOST_16(command.sendUnreliable.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+                dataLength = ENET_NET_TO_HOST_16(command.sendUnsequenced.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+                dataLength = ENET_NET_TO_HOST_16(command.sendFragment.dataLength);
+                whole = false;
+                break;
+            default:
+                break;
+        }
+        if (at + dataLength > length) {
+            return;
+        }
+        if (whole && dataLength > 0) {
+            probe(std::span<const std::uint8_t>(data + at, dataLength), kernelSeconds);
+        }
+        at += dataLength;
+    }
+}
+
 }  // namespace
 
 struct EnetTransport::Impl {
     ENetHost* host = nullptr;
     PeerId nextId = 1;
     std::unordered_map<PeerId, ENetPeer*> peers;
+    ArrivalProbe probe;
+    Traffic traffic;               // up to the last fold; ENet's own counters are 32 bits and meant to be reset
+    std::size_t peerCapacity = 0;  // the peer slots the host was created with
+
+    // ENet walks every peer slot of the host, used or not, several times per service and per flush; a server
+    // sized for thousands of connections then pays for all of them on every pass (the slots are large: one cache
+    // miss or more each). ENet gives a new connection the lowest free slot and looks only at the first peerCount
+    // slots, so the window is kept just above the highest slot in use, with room for a burst of new connections.
+    // Every slot that is not disconnected stays inside the window, so none is ever left unserviced.
+    static constexpr std::size_t kSpareSlots = 256;
+    void FitPeerWindow() {
+        std::size_t used = 0;
+        for (std::size_t i = host->peerCount; i > 0; --i) {
+            if (host->peers[i - 1].state != ENET_PEER_STATE_DISCONNECTED) {
+                used = i;
+                break;
+            }
+        }
+        host->peerCount = std::min(peerCapacity, used + kSpareSlots);
+    }
+
+    void FoldCounters() {
+        traffic.datagramsSent += host->totalSentPackets;
+        traffic.datagramsReceived += host->totalReceivedPackets;
+        host->totalSentPackets = 0;
+        host->totalReceivedPackets = 0;
+    }
 
     ~Impl() {
         if (host) {
@@ -52,6 +159,7 @@ struct EnetTransport::Impl {
                 enet_peer_disconnect_now(peer, 0);
             }
             enet_host_flush(host);
+            host->peerCount = peerCapacity;  // ENet frees and resets every slot it was created with
             enet_host_destroy(host);
             ReleaseEnet();
         }
@@ -83,8 +191,12 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(const std::string& address,
         return nullptr;
     }
     host->maximumPacketSize = kEnetPacketLimit;
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kServerSocketBufferBytes);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kServerSocketBufferBytes);
     auto impl = std::make_unique<Impl>();
     impl->host = host;
+    impl->peerCapacity = host->peerCount;
+    impl->FitPeerWindow();
     auto transport = std::unique_ptr<EnetTransport>(new EnetTransport(std::move(impl)));
     ENetAddress bound{};
     transport->boundPort = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : port;
@@ -105,6 +217,7 @@ std::unique_ptr<EnetTransport> EnetTransport::CreateClient(std::string& error) {
     host->maximumPacketSize = kEnetPacketLimit;
     auto impl = std::make_unique<Impl>();
     impl->host = host;
+    impl->peerCapacity = host->peerCount;
     return std::unique_ptr<EnetTransport>(new EnetTransport(std::move(impl)));
 }
 
@@ -168,17 +281,62 @@ void EnetTransport::Disconnect(PeerId peer) {
     impl->peers.erase(it);
 }
 
+namespace {
+
+// The transport whose host is being serviced on this thread: ENet's intercept callback has no user pointer.
+thread_local const EnetTransport::ArrivalProbe* servicingProbe = nullptr;
+
+int ProbeDatagram(ENetHost* host, ENetEvent*) {
+    if (servicingProbe) {
+        ReportMessages(host->receivedData, host->receivedDataLength, KernelReceiveSeconds(host->socket),
+                       *servicingProbe);
+    }
+    return 0;  // ENet goes on to handle the datagram as usual
+}
+
+// ENet reads at most this many datagrams per service call.
+constexpr enet_uint32 kEnetReceiveBatch = 256;
+
+}  // namespace
+
 void EnetTransport::Poll(std::vector<TransportEvent>& events) {
-    // One service call sends what is queued and reads every waiting datagram; the events it queued are then
-    // drained without servicing again (each service walks every peer, which is costly with many peers).
+    // One service call sends what is queued and reads up to 256 waiting datagrams; the events it queued are then
+    // drained without servicing again. Each service walks every peer twice, which is costly with many peers, so
+    // it is repeated only while the socket may still hold datagrams (the last call read a full batch).
+    servicingProbe = impl->probe ? &impl->probe : nullptr;
     ENetEvent event;
     for (int round = 0; round < 16; ++round) {
-        if (enet_host_service(impl->host, &event, 0) <= 0) {
-            return;
+        const enet_uint32 receivedBefore = impl->host->totalReceivedPackets;
+        const int result = enet_host_service(impl->host, &event, 0);
+        if (result < 0) {
+            break;
         }
-        do {
-            Handle(&event, events);
-        } while (enet_host_check_events(impl->host, &event) > 0);
+        if (result > 0) {
+            do {
+                Handle(&event, events);
+            } while (enet_host_check_events(impl->host, &event) > 0);
+        }
+        if (impl->host->totalReceivedPackets - receivedBefore < kEnetReceiveBatch) {
+            break;
+        }
+    }
+    servicingProbe = nullptr;
+    impl->FoldCounters();
+    impl->FitPeerWindow();
+}
+
+EnetTransport::Traffic EnetTransport::Counters() const {
+    return {impl->traffic.datagramsSent + impl->host->totalSentPackets,
+            impl->traffic.datagramsReceived + impl->host->totalReceivedPackets};
+}
+
+void EnetTransport::SetArrivalProbe(ArrivalProbe probe) {
+    impl->probe = std::move(probe);
+    if (impl->probe) {
+        impl->host->intercept = ProbeDatagram;
+        KernelReceiveSeconds(impl->host->socket);  // the first request turns the socket's time stamps on
+    } else {
+        impl->host->intercept = nullptr;
     }
 }
 
@@ -186,6 +344,7 @@ void EnetTransport::Handle(void* raw, std::vector<TransportEvent>& events) {
     ENetEvent& event = *static_cast<ENetEvent*>(raw);
     switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: {
+            KeepWindowOpen(event.peer);
             PeerId id = IdOf(event.peer);
             if (id == 0) {  // an incoming connection
                 id = impl->nextId++;
@@ -222,6 +381,7 @@ void EnetTransport::Handle(void* raw, std::vector<TransportEvent>& events) {
 
 void EnetTransport::Flush() {
     enet_host_flush(impl->host);
+    impl->FoldCounters();
 }
 
 void EnetTransport::WaitForTraffic(int milliseconds) {

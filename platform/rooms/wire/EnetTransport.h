@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,20 @@ public:
 
     // Blocks until a datagram is waiting or milliseconds pass (for a server thread with nothing else to do).
     void WaitForTraffic(int milliseconds);
+
+    // UDP datagrams this host has sent and received so far (ENet packs several messages into one datagram).
+    struct Traffic {
+        std::uint64_t datagramsSent = 0;
+        std::uint64_t datagramsReceived = 0;
+    };
+    Traffic Counters() const;
+
+    // For measurement only: called from Poll, on the polling thread, for every message of every datagram as the
+    // datagram is read from the socket, with the kernel's receive time of that datagram (seconds of CLOCK_REALTIME;
+    // 0 when the kernel gave none). A message split over several datagrams is not reported. It costs a system call
+    // per datagram. An empty function turns it off.
+    using ArrivalProbe = std::function<void(std::span<const std::uint8_t> message, double kernelSeconds)>;
+    void SetArrivalProbe(ArrivalProbe probe);
 
 private:
     struct Impl;

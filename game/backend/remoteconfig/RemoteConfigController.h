@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Event.h"
+
+namespace Korvel::Hushling::FireBaseRemoteConfig {
+
+// The remote-configuration component of the boot scene (registered when created, for the whole run). This first
+// form serves the start-up from the built-in resources: the game-data document "hushling-gamedata" and the
+// localization document "localizations" under data/; the remote-configuration issue adds the hosted service, the
+// environment configuration and the versioned download cache.
+class RemoteConfigController final : public Engine::Component {
+public:
+    Engine::Event<> OnFetchConfigStarted;
+    Engine::Event<> OnGetGameDataJsonFailed;
+    Engine::Event<> OnGetLocalizationDataJsonFailed;
+
+    // Starts a fetch (raising OnFetchConfigStarted); true when the configuration is active.
+    bool FetchAndActivate();
+    bool IsFetched() const { return isFetched; }
+    void ClearFetchConfig();
+    void GetGameDataJson(const std::function<void(const std::string&)>& callback);
+    void GetLocalizationJson(const std::function<void(const std::string&)>& callback);
+
+    // The built-in resource names (editor settings).
+    std::string gameDataResource = "hushling-gamedata";
+    std::string localizationResource = "localizations";
+    void Fields(Engine::FieldVisitor& visitor) override;
+
+protected:
+    void Awake() override;
+
+private:
+    bool isFetched = false;
+};
+
+}  // namespace Korvel::Hushling::FireBaseRemoteConfig

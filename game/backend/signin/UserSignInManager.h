@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "game/backend/userdata/UserDataModel.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Event.h"
+
+namespace Korvel::Hushling::Authentication {
+
+// Signs the player in. This first form knows the stored guest only: the preference "currentGuestPlayerId" names
+// it, and its player record comes from the local record cache ("<persistent data>/UserData/<id>.json", the
+// stand-in for the backend's player answer until the sign-in issue talks to the backend). Registers itself when
+// created, so the application root, made before the first frame, always finds it (see GameController).
+class UserSignInManager final : public Engine::Component {
+public:
+    Engine::Event<const UserData::PlayerModel&> OnUserSignedIn;
+    Engine::Event<> OnUserRegisterSuccess;
+    Engine::Event<bool> OnAuthenticationSuccess;  // true: the sign-in was automatic
+
+    // Signs in the stored user, if any; `callback` learns whether a user is signed in.
+    void StartAuthenticate(std::function<void(bool)> callback);
+    bool IsExistingFirebaseUserOnBackend() const { return isExistingOnBackend; }
+    // Set by the sign-in once the backend has answered whether the account already had a player.
+    void SetExistingOnBackend(bool value) { isExistingOnBackend = value; }
+    std::string GetUserCurrentProviderId() const;
+
+    // The path of a guest's cached player record.
+    static std::string PlayerRecordPath(const std::string& guestId);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    bool isAuthenticating = false;
+    bool isExistingOnBackend = true;
+};
+
+}  // namespace Korvel::Hushling::Authentication

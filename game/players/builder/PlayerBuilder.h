@@ -1,0 +1,18 @@
+#pragma once
+
+namespace Korvel::Hushling::Equipment {
+class EquipmentManager;
+}
+
+namespace Korvel::Hushling::Character {
+
+// Builds characters from equipment presets; the players issue gives it its work.
+class PlayerBuilder {
+public:
+    explicit PlayerBuilder(Equipment::EquipmentManager* equipmentManager) : equipmentManager(equipmentManager) {}
+
+private:
+    Equipment::EquipmentManager* equipmentManager;
+};
+
+}  // namespace Korvel::Hushling::Character

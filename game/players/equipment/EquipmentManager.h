@@ -1,0 +1,28 @@
+#pragma once
+
+namespace Korvel::Hushling::GameData {
+class GameDataManager;
+}
+namespace Korvel::Hushling::UserData {
+class UserDataManager;
+class UserDataModel;
+}  // namespace Korvel::Hushling::UserData
+
+namespace Korvel::Hushling::Equipment {
+
+// The player's loadouts; the equipment issue resolves presets. This form records its set-up.
+class EquipmentManager {
+public:
+    EquipmentManager(GameData::GameDataManager* gameData, UserData::UserDataManager* userData)
+        : gameDataManager(gameData), userDataManager(userData) {}
+    void Setup(UserData::UserDataModel* userData) { setupWith = userData; }
+    void Dispose() { setupWith = nullptr; }
+    UserData::UserDataModel* SetupWith() const { return setupWith; }
+
+private:
+    GameData::GameDataManager* gameDataManager;
+    UserData::UserDataManager* userDataManager;
+    UserData::UserDataModel* setupWith = nullptr;
+};
+
+}  // namespace Korvel::Hushling::Equipment

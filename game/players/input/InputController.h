@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+namespace Korvel::Hushling::GameInput {
+
+// The player's input source (registered once initialised); the input issue makes its records.
+class InputController final : public Engine::Component {
+public:
+    void Init();
+    bool IsInitialized() const { return isInitialized; }
+
+protected:
+    void OnDestroy() override;
+
+private:
+    bool isInitialized = false;
+};
+
+}  // namespace Korvel::Hushling::GameInput

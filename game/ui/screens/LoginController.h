@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+namespace Korvel::Hushling::UI {
+
+// The Login scene's controller (registered while it exists); IsLoggedIn turns true once the player has signed in
+// through the login screen. The screens issue gives it its screen and providers.
+class LoginController final : public Engine::Component {
+public:
+    bool IsLoggedIn() const { return isLoggedIn; }
+    void SetLoggedIn() { isLoggedIn = true; }
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    bool isLoggedIn = false;
+};
+
+}  // namespace Korvel::Hushling::UI

@@ -1,0 +1,120 @@
+#include "game/ui/screens/StartupViews.h"
+
+#include "game/core/app/GameController.h"
+#include "game/core/app/GameTitleController.h"
+#include "game/core/app/LoadingController.h"
+#include "game/core/utilities/SharedContext.h"
+#include "game/ui/screens/LoginController.h"
+#include "game/ui/tutorial/StarterTutorialController.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/FieldVisitor.h"
+#include "platform/engine/Time.h"
+
+HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::UI::LoginController, "Korvel.Hushling.UI.LoginController")
+HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::Tutorial::StarterTutorialController,
+                            "Korvel.Hushling.Tutorial.StarterTutorialController")
+HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::UI::UILoadingController, "Korvel.Hushling.UI.UILoadingController")
+HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::UI::UIGameTitleController, "Korvel.Hushling.UI.UIGameTitleController")
+HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::UI::UIErrorPanel, "Korvel.Hushling.UI.UIErrorPanel")
+
+namespace Korvel::Hushling::UI {
+
+using ::Korvel::Utilities::SharedContext;
+
+void LoginController::Awake() {
+    SharedContext::Add<LoginController>(this);
+}
+void LoginController::OnDestroy() {
+    if (SharedContext::Get<LoginController>() == this)
+        SharedContext::Remove<LoginController>();
+}
+
+// --- loading screen ---
+
+void UILoadingController::Awake() {
+    Engine::Object::DontDestroyOnLoad(gameObject());
+}
+
+void UILoadingController::Update() {
+    // Waits frame by frame until the registry holds the root, then follows its loading model.
+    if (root == nullptr)
+        if (auto* found = SharedContext::Get<MainGame::GameController>())
+            Attach(found);
+}
+
+void UILoadingController::Attach(MainGame::GameController* found) {
+    root = found;
+    MainGame::LoadingController* loading = root->GetLoadingController();
+    isShowing = loading->IsActive();
+    loading->LoadingScreenEnabled.Subscribe(this, [this](MainGame::LoadingType) {
+        isShowing = true;
+        progress = 0;
+    });
+    loading->LoadingScreenDisabled.Subscribe(this, [this](MainGame::LoadingType) { isShowing = false; });
+    loading->LoadingProgressUpdated.Subscribe(this, [this](float increment, bool) {
+        progress += increment;
+        if (progress >= 1.0f && root != nullptr)
+            root->GetLoadingController()->Disable();
+    });
+}
+
+void UILoadingController::OnDestroy() {
+    if (root == nullptr || SharedContext::Get<MainGame::GameController>() != root)
+        return;
+    MainGame::LoadingController* loading = root->GetLoadingController();
+    loading->LoadingScreenEnabled.Unsubscribe(this);
+    loading->LoadingScreenDisabled.Unsubscribe(this);
+    loading->LoadingProgressUpdated.Unsubscribe(this);
+}
+
+// --- title ---
+
+void UIGameTitleController::Fields(Engine::FieldVisitor& v) {
+    v("titleDuration", titleDuration);
+}
+
+void UIGameTitleController::Start() {
+    title = SharedContext::Get<GameTitle::GameTitleController>();
+    if (title != nullptr)
+        title->OnStartPlayingTitle.Subscribe(this, &UIGameTitleController::OnStartPlayingTitle);
+}
+
+void UIGameTitleController::OnStartPlayingTitle() {
+    isPlaying = true;
+    playedFor = 0;
+}
+
+void UIGameTitleController::Update() {
+    if (!isPlaying)
+        return;
+    playedFor += Engine::Time::DeltaTime();
+    if (playedFor >= titleDuration) {
+        isPlaying = false;
+        if (title != nullptr)
+            title->SetGameTitleFinishedPlaying();
+    }
+}
+
+void UIGameTitleController::OnDestroy() {
+    if (title != nullptr && SharedContext::Get<GameTitle::GameTitleController>() == title)
+        title->OnStartPlayingTitle.Unsubscribe(this, &UIGameTitleController::OnStartPlayingTitle);
+}
+
+// --- error ---
+
+void UIErrorPanel::Start() {
+    if (auto* root = SharedContext::Get<MainGame::GameController>())
+        root->GetLoadingController()->Disable();
+}
+
+}  // namespace Korvel::Hushling::UI
+
+namespace Korvel::Hushling::Tutorial {
+void StarterTutorialController::Awake() {
+    ::Korvel::Utilities::SharedContext::Add<StarterTutorialController>(this);
+}
+void StarterTutorialController::OnDestroy() {
+    if (::Korvel::Utilities::SharedContext::Get<StarterTutorialController>() == this)
+        ::Korvel::Utilities::SharedContext::Remove<StarterTutorialController>();
+}
+}  // namespace Korvel::Hushling::Tutorial

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+namespace Korvel::Hushling::Tutorial {
+
+// The StarterTutorial scene's controller (registered while it exists); IsFinishedStarterTutorial turns true when
+// the scripted tutorial has ended. The tutorial issue gives it its script.
+class StarterTutorialController final : public Engine::Component {
+public:
+    bool IsFinishedStarterTutorial() const { return isFinished; }
+    void SetFinished() { isFinished = true; }
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    bool isFinished = false;
+};
+
+}  // namespace Korvel::Hushling::Tutorial
