@@ -1,0 +1,42 @@
+#include "game/backend/network/NetworkRequestCustomizeController.h"
+
+#include "game/backend/environment/ApplicationVersion.h"
+#include "game/backend/network/BackendAccessSettings.h"
+#include "game/backend/network/BackendParameters.h"
+#include "game/backend/network/NetworkBackendManager.h"
+#include "game/backend/network/NetworkBackendRequestBase.h"
+#include "game/core/utilities/SharedContext.h"
+#include "platform/engine/ComponentRegistry.h"
+
+HUSHLING_REGISTER_COMPONENT(Korvel::Generic::NetworkBackend::NetworkRequestCustomizeController,
+                            "Korvel.Generic.NetworkBackend.NetworkRequestCustomizeController")
+
+namespace Korvel::Generic::NetworkBackend {
+
+void NetworkRequestCustomizeController::Awake() {
+    Engine::Object::DontDestroyOnLoad(gameObject());
+    clientVersion = Hushling::GameEnvironment::ApplicationVersion::Get();
+    networkBackendManager.Reset(::Korvel::Utilities::SharedContext::Get<NetworkBackendManager>());
+    isSubscribed = true;
+    if (auto* manager = networkBackendManager.Get())
+        manager->OnHTTPRequestCreatedBeforeSending.Subscribe(
+            this, &NetworkRequestCustomizeController::OnHTTPRequestCreatedBeforeSending);
+}
+
+void NetworkRequestCustomizeController::OnDestroy() {
+    if (!isSubscribed)
+        return;
+    isSubscribed = false;
+    if (auto* manager = networkBackendManager.Get())
+        manager->OnHTTPRequestCreatedBeforeSending.Unsubscribe(
+            this, &NetworkRequestCustomizeController::OnHTTPRequestCreatedBeforeSending);
+}
+
+void NetworkRequestCustomizeController::OnHTTPRequestCreatedBeforeSending(NetworkBackendRequestBase&,
+                                                                          Platform::Http::HttpRequest& http) {
+    http.headers.push_back({std::string(clientVersionKey), clientVersion});
+    http.headers.push_back({std::string(BackendParameters::AUTHENTICATION_HEADER),
+                            std::string(BackendParameters::AUTHENTICATION_BEARER) + BackendAccessSettings::Token()});
+}
+
+}  // namespace Korvel::Generic::NetworkBackend
