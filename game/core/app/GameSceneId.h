@@ -9,9 +9,9 @@
 namespace Korvel::Hushling::MainGame {
 
 // The application states that own a scene: the value is the state id in decimal, SceneName the scene to load.
-class GameSceneId final : public Utilities::KVStringEnum<GameSceneId> {
+class GameSceneId final : public ::Korvel::Utilities::KVStringEnum<GameSceneId> {
 public:
-    using Serializable = Utilities::SerializableStringEnum<GameSceneId>;
+    using Serializable = ::Korvel::Utilities::SerializableStringEnum<GameSceneId>;
     static constexpr std::string_view kTypeName = "GameSceneId";
 
     static const GameSceneId Loading, FetchConfig, Login, MainMenu, Gameplay, Error, StarterTutorial;

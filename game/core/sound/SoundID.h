@@ -9,9 +9,9 @@
 namespace Korvel::Hushling::Sound {
 
 // Every sound the game plays, by name; each member's value is its own name.
-class SoundID final : public Utilities::KVStringEnum<SoundID> {
+class SoundID final : public ::Korvel::Utilities::KVStringEnum<SoundID> {
 public:
-    using Serializable = Utilities::SerializableStringEnum<SoundID>;
+    using Serializable = ::Korvel::Utilities::SerializableStringEnum<SoundID>;
     static constexpr std::string_view kTypeName = "SoundID";
 
     static const SoundID None, BGM_MainGame_MainMenu, BGM_GameplayDay, BGM_GameplayNight, BGM_GameplaySurvival,
