@@ -13,7 +13,10 @@
 #include "game/core/utilities/SharedContext.h"
 #include "game/devtools/analytics/HushlingAnalyticsHandler.h"
 #include "game/match/gamedata/GameDataManager.h"
+#include "game/match/mode/BasePlayerModeController.h"
 #include "game/match/mode/GameModeController.h"
+#include "game/match/protocol/GameModeConfig.h"
+#include "game/match/protocol/StartGameplayActionData.h"
 #include "game/match/rules/TeamController.h"
 #include "game/multiplayer/lobby/LobbyController.h"
 #include "game/players/builder/PlayerBuilder.h"
@@ -73,14 +76,20 @@ void GameController::GoToStarterTutorial() {
     stateController->ChangeState(static_cast<int>(GameStateType::StarterTutorial));
 }
 void GameController::ChangeToGameplayState() {
-    stateController->ChangeState(static_cast<int>(GameStateType::GamePlaying));
+    if (stateController)
+        stateController->ChangeState(static_cast<int>(GameStateType::GamePlaying));
 }
 
 void GameController::GoToGameplay(const std::string& stageId) {
-    if (!gameModeController->IsMultiPlayerMode() || !gameModeController->IsMasterClient())
+    if (!gameModeController->IsMasterClient())
         return;
-    // The start-gameplay record and its broadcast come with the match protocol.
-    (void)stageId;
+    auto* handler = gameModeController->GameModeHandler();
+    if (handler == nullptr)
+        return;
+    // An id that names no stage is sent as none. Every client, this one included, moves to the gameplay state
+    // when the event arrives (the match protocol's lobby action).
+    GameMode::StartGameplayActionData start(GameMode::NewRecord{}, GameMode::StageId::FromString(stageId));
+    handler->BroadcastEvent(GameMode::GameModeConfig::StartGameplayCode, &start);
 }
 
 void GameController::RestartGame(bool clearFetchConfig) {
