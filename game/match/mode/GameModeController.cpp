@@ -3,6 +3,7 @@
 #include "game/core/app/GameController.h"
 #include "game/core/app/GameStateController.h"
 #include "game/core/utilities/SharedContext.h"
+#include "game/match/gamedata/GameDataManager.h"
 #include "game/match/mode/MultiPlayerModeController.h"
 #include "game/match/mode/SinglePlayerModeController.h"
 #include "game/multiplayer/network/PhotonGameNetworkManager.h"
@@ -27,6 +28,14 @@ Platform::Rooms::RoomClient* CurrentClient() {
 
 GameModeController::GameModeController() : retired(std::make_shared<Retired>()) {
     environment.isGameplayRunning = IsRootInGameplay;
+    // The game data's time-out once the document is loaded; the built-in default before (a 0 from an absent
+    // member would release the barrier at once).
+    SetVerifyPropertyTimeoutSource([] {
+        auto* gameData = ::Korvel::Utilities::SharedContext::Get<GameData::GameDataManager>();
+        float configured =
+            gameData != nullptr && gameData->IsInitialized() ? gameData->GetVerifyPhotonPropertyTimeout() : 0;
+        return configured > 0 ? configured : kDefaultVerifyPhotonPropertyTimeout;
+    });
     auto* go = Engine::GameObject::Create("PhotonGameNetworkManager");
     if (go != nullptr)
         networkManager.Reset(go->AddComponent<Network::PhotonGameNetworkManager>());

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "game/core/utilities/json/JsonTypeName.h"
+#include "game/match/rules/PlayerTeam.h"
 
 namespace Korvel::Hushling::GameMode {
 
-// A player's side in a match; travels as its integer. The team records of the match protocol carry it; the team
-// rules read it.
-enum class PlayerTeam : std::int32_t { None = 0, Hider = 1, Seeker = 2 };
+// A player's side in a match (the team rules' type); travels as its integer in the team records.
+using Team::PlayerTeam;
 
 constexpr bool IsKnownTeam(PlayerTeam team) {
     return team == PlayerTeam::None || team == PlayerTeam::Hider || team == PlayerTeam::Seeker;
@@ -21,6 +21,6 @@ std::string ToString(PlayerTeam team);
 }  // namespace Korvel::Hushling::GameMode
 
 template <>
-struct Korvel::Hushling::Json::JsonTypeName<Korvel::Hushling::GameMode::PlayerTeam> {
+struct Korvel::Hushling::Json::JsonTypeName<Korvel::Hushling::Team::PlayerTeam> {
     static std::string Get() { return "Korvel.Hushling.Team.PlayerTeam, HushlingGame"; }
 };
