@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         std::fputs(ServicesUsage(program).c_str(), stdout);
         return 0;
     }
-    if (const char* password = std::getenv("HUSHLING_ACCESS_PASSWORD"); password != nullptr && *password != '\0') {
+    if (const char* password = std::getenv("HUSHLING_BACKEND_ACCESS_PASSWORD"); password != nullptr && *password != '\0') {
         options->settings.accessPassword = password;  // from the environment, so it never shows in a process list
     }
 
