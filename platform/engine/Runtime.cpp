@@ -175,10 +175,13 @@ void Runtime::RunFixedSteps() {
 void Runtime::RunStarts() {
     if (pendingStart.empty())
         return;
-    std::vector<Component*> batch;
+    std::vector<PendingComponent> batch;
     batch.swap(pendingStart);
-    for (Component* c : batch) {
-        if (c == nullptr || c->IsDestroyed() || c->started || !c->enableCalled)
+    for (const PendingComponent& pending : batch) {
+        if (!objects.IsAlive(pending.id))
+            continue;
+        Component* c = pending.component;
+        if (c->started || !c->enableCalled)
             continue;
         c->started = true;
         Guard(c, "Start", [c] { c->Start(); });
@@ -324,17 +327,20 @@ void Runtime::BeginBuild() {
 void Runtime::EndBuild() {
     if (--buildDepth > 0)
         return;
-    std::vector<Component*> batch;
+    std::vector<PendingComponent> batch;
     batch.swap(pendingAwake);
-    for (Component* c : batch) {
-        if (c->IsDestroyed() || c->gameObject() == nullptr || !c->gameObject()->activeInHierarchy())
+    for (const PendingComponent& pending : batch) {
+        if (!objects.IsAlive(pending.id))
+            continue;
+        Component* c = pending.component;
+        if (c->gameObject() == nullptr || !c->gameObject()->activeInHierarchy())
             continue;
         ActivateComponent(c);
     }
 }
 
 void Runtime::QueueAwake(Component* component) {
-    pendingAwake.push_back(component);
+    pendingAwake.push_back({component, component->Id()});
 }
 
 void Runtime::ActivateComponent(Component* c) {
@@ -347,7 +353,7 @@ void Runtime::ActivateComponent(Component* c) {
     c->enableCalled = true;
     Guard(c, "OnEnable", [c] { c->OnEnable(); });
     if (!c->started)
-        pendingStart.push_back(c);
+        pendingStart.push_back({c, c->Id()});
 }
 
 void Runtime::DeactivateComponent(Component* c, bool stopRoutines) {

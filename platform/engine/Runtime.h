@@ -201,8 +201,13 @@ private:
 
     std::vector<std::shared_ptr<GameObject>> gameObjects;  // creation order; owns them
     std::vector<Component*> components;                    // creation order; entries null once destroyed
-    std::vector<Component*> pendingStart;
-    std::vector<Component*> pendingAwake;
+    // Held with their ids: a component may be destroyed (and freed) before its turn comes.
+    struct PendingComponent {
+        Component* component;
+        ObjectId id;
+    };
+    std::vector<PendingComponent> pendingStart;
+    std::vector<PendingComponent> pendingAwake;
     std::vector<Object*> pendingDestroy;
     struct DelayedDestroy {
         ObjectId id;

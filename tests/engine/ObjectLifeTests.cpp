@@ -320,3 +320,15 @@ TEST(RandomSource, FollowsTheEngineConventions) {
     EXPECT_NE(NewGuid(), guid);
     EXPECT_FALSE(IsGuid("not-a-guid"));
 }
+
+TEST(Destroy, AComponentDestroyedBeforeItsStartIsNeverTouchedAgain) {
+    World w;
+    // Destroyed and freed (end of frame) between its OnEnable and the next frame's Start.
+    GameObject* go = GameObject::Create("short-lived");
+    w.Add(go);
+    Object::Destroy(go);
+    w.runtime.StepFor(1, 0.001);  // the destroy phase frees it; its pending Start must be skipped
+    w.runtime.StepFor(1, 0.001);
+    for (const auto& line : w.journal)
+        EXPECT_NE(line, "short-lived.Start");
+}
