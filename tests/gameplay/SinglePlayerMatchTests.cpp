@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/backend/errors/ErrorMessageController.h"
+#include "game/core/utilities/SharedContext.h"
+#include "game/match/gamedata/GameDataManager.h"
+#include "game/match/gameplay/GameplayController.h"
+#include "game/match/gameplay/GameplayState.h"
+#include "game/match/mode/GameModeController.h"
+#include "game/match/rules/TeamController.h"
+#include "game/stage/controller/StageController.h"
+#include "tests/app/AppTestSupport.h"
+
+using namespace Korvel::Hushling;
+using AppTest::Game;
+using Gameplay::GameplayController;
+using ::Korvel::Utilities::SharedContext;
+using MainGame::GameStateType;
+using State::GameplayState;
+
+namespace {
+
+// A short match: two players, one seeker, phases of a few seconds with a one-second transition.
+constexpr const char* kShortMatch = R"({
+  "game_info": {"min_player_per_room": 2, "min_seeker_per_room": 1, "verify_photon_property_timeout": 2.0},
+  "gameplay_phase_config": {"phase_pre_day1": 2, "phase_play_day1": 3, "phase_pre_night1": 2,
+                            "phase_play_night1": 3, "phase_play_day2": 2, "phase_transition": 1}
+})";
+
+constexpr double kFrame = 1.0 / 60;
+
+// The game booted to its main menu with the short match's data, in single player, teams chosen.
+struct SingleMatch {
+    Game game;
+    GameplayController* gameplay = nullptr;
+    std::vector<std::string> events;
+    std::vector<std::string> errors;
+    // Match time of every phase timer start, by state.
+    std::vector<std::pair<int, float>> phaseStarts;
+
+    SingleMatch() {
+        game.Boot();
+        EXPECT_TRUE(game.RunUntilState(GameStateType::Login));
+        // Let the login scene's components start before it is unloaded (a component destroyed while its start
+        // is pending is read after free by the runtime's start pass).
+        game.Frames(2);
+        EXPECT_TRUE(game.Root()->GetStateController()->ChangeState(static_cast<int>(GameStateType::MainMenu)));
+        auto* data = SharedContext::Get<GameData::GameDataManager>();
+        EXPECT_NE(data, nullptr);
+        if (data != nullptr) {
+            EXPECT_TRUE(data->ParseDocument(kShortMatch));
+        }
+        game.Root()->GetErrorMessageController()->OnShowErrorMessage.Subscribe(
+            this, [this](const ErrorMessage::ErrorMessageDetails& details) { errors.push_back(details.errorCode); });
+        GameMode::GameModeController* modes = game.Root()->GetGameModeController();
+        modes->SelectMode(GameMode::GameModes::Story);
+        Team::TeamController* teams = game.Root()->GetTeamController();
+        teams->AssignLocalPlayerId("me");
+        teams->CreateNewTeam({"me"}, {"bot"});
+    }
+    ~SingleMatch() {
+        if (auto* root = game.Root())
+            root->GetErrorMessageController()->OnShowErrorMessage.Unsubscribe(this);
+    }
+
+    float Now() const {
+        float now = 0;
+        game.Root()->GetGameModeController()->TryGetGameplayTime(now);
+        return now;
+    }
+
+    // Starts the match and steps until the match root exists, then follows its events.
+    bool StartMatch() {
+        game.Root()->OnMatchStarted("stage1");
+        for (int i = 0; i < 120 && gameplay == nullptr; ++i) {
+            game.Frames(1);
+            gameplay = SharedContext::Get<GameplayController>();
+        }
+        if (gameplay == nullptr)
+            return false;
+        auto note = [this](std::string text) { events.push_back(std::move(text)); };
+        gameplay->StateStarted.Subscribe(this, [note](int s) { note("started " + std::to_string(s)); });
+        gameplay->StateEnded.Subscribe(this, [note](int s) { note("ended " + std::to_string(s)); });
+        gameplay->OnPreGameState.Subscribe(this, [note] { note("pre-game"); });
+        gameplay->StartStateStarted.Subscribe(this, [note] { note("start"); });
+        gameplay->PlayStateStarted.Subscribe(this, [this, note] {
+            note("play");
+            phaseStarts.emplace_back(*gameplay->CurrentStateType(), Now());
+        });
+        gameplay->PreStateStarted.Subscribe(this, [note] { note("pre"); });
+        gameplay->Day2StateStated.Subscribe(this, [note] { note("day2"); });
+        gameplay->CountdownTimerTimeUp.Subscribe(this, [note] { note("time-up"); });
+        gameplay->GameplayFinish.Subscribe(this, [note] { note("finish"); });
+        gameplay->OnResultState.Subscribe(this, [note](const std::string&) { note("result"); });
+        return true;
+    }
+
+    bool RunUntil(const std::function<bool()>& done, int maxFrames) {
+        for (int i = 0; i < maxFrames && !done(); ++i)
+            game.Frames(1);
+        return done();
+    }
+    bool InState(int state) const {
+        auto* live = SharedContext::Get<GameplayController>();
+        return live != nullptr && live->CurrentStateType() == state;
+    }
+};
+
+TEST(SinglePlayerMatch, RunsEveryPhaseOnTheMatchClockToResultAndEnd) {
+    SingleMatch m;
+    ASSERT_TRUE(m.StartMatch());
+    EXPECT_EQ(m.gameplay->CurrentStateType(), GameplayState::Loading);
+    EXPECT_EQ(m.gameplay->PhaseDuration(GameplayState::PlayDay1), 3) << "durations come from the game data";
+    EXPECT_EQ(m.gameplay->PhaseTransitionDuration(), 1);
+
+    ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::Result); }, 60 * 40));
+    // The result is ready a frame after Result is entered; the exit button then ends the match, and End leaves
+    // for the main menu, which unloads the match (so nothing of it is touched afterwards).
+    m.game.Frames(2);
+    const float averageFps = m.gameplay->GetAverageFPS();
+    m.gameplay->ExitGameplay();
+    m.game.Frames(1);
+
+    // A state's own entry work comes between the previous state's "ended" and its "started".
+    const std::vector<std::string> expected = {
+        "ended 0", "pre-game",  "started 1",                        // the master's PreGame, applied at once
+        "ended 1", "start",     "started 2",                        //
+        "ended 2", "started 3", "play",      "pre",     "time-up",  // PreDay1: its timer starts after the transition
+        "ended 3", "started 4", "play",      "time-up",             // PlayDay1
+        "ended 4", "started 5", "play",      "pre",     "time-up",  // PreNight1
+        "ended 5", "started 6", "play",      "time-up",             // PlayNight1
+        "ended 6", "started 7", "play",      "day2",    "time-up",  // PlayDay2
+        "ended 7", "finish",    "started 9", "result",              //
+        "ended 9", "started 10"};
+    EXPECT_EQ(m.events, expected);
+
+    // Each phase's timer starts one transition after the previous one ran out, on the match clock.
+    const int durations[] = {2, 3, 2, 3, 2};
+    ASSERT_EQ(m.phaseStarts.size(), 5u);
+    for (size_t i = 1; i < m.phaseStarts.size(); ++i) {
+        EXPECT_EQ(m.phaseStarts[i].first, m.phaseStarts[i - 1].first + 1);
+        const float gap = m.phaseStarts[i].second - m.phaseStarts[i - 1].second;
+        EXPECT_NEAR(gap, durations[i - 1] + 1.0f, 2.5 * kFrame) << "phase " << m.phaseStarts[i].first;
+    }
+    // Frames from PreDay1's start over the match time to Result's start time, which lies one transition after
+    // the last time-up: a little under the 60 frames per second the test steps.
+    EXPECT_GT(averageFps, 50.0f);
+    EXPECT_LE(averageFps, 60.0f);
+    EXPECT_TRUE(m.errors.empty());
+
+    ASSERT_TRUE(m.game.RunUntilState(GameStateType::MainMenu));
+    m.game.Frames(5);
+    EXPECT_EQ(SharedContext::Get<GameplayController>(), nullptr);
+    EXPECT_FALSE(m.game.Root()->GetTeamController()->IsTeamAssigned()) << "the match's end resets the teams";
+}
+
+TEST(SinglePlayerMatch, AFailedStageSetUpShowsTheLoadErrorAndEndsTheMatch) {
+    SingleMatch m;
+    ASSERT_TRUE(m.StartMatch());
+    m.gameplay->GetStageController()->failSetup = true;
+    ASSERT_TRUE(m.RunUntil([&] { return !m.errors.empty(); }, 600));
+    EXPECT_EQ(m.errors, (std::vector<std::string>{"2000211"}));
+    EXPECT_EQ(m.events, (std::vector<std::string>{"ended 0", "started 10"}));
+    EXPECT_EQ(m.gameplay->GetAverageFPS(), 0.0f) << "no match time passed: no rate, and no division by zero";
+}
+
+TEST(SinglePlayerMatch, WithoutTeamsTheLoadFailsAfterTheTimeOut) {
+    SingleMatch m;
+    m.game.Root()->GetTeamController()->ResetTeam();
+    ASSERT_TRUE(m.StartMatch());
+    const float start = m.Now();
+    ASSERT_TRUE(m.RunUntil([&] { return !m.errors.empty(); }, 60 * 10));
+    EXPECT_EQ(m.errors, (std::vector<std::string>{"2000211"}));
+    EXPECT_GE(m.Now() - start, 2.0f) << "the team wait lasts the game data's time-out";
+    EXPECT_TRUE(m.InState(GameplayState::End));
+}
+
+}  // namespace
