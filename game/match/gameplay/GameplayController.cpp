@@ -68,7 +68,7 @@ void GameplayController::Awake() {
 
     playerGroupController = std::make_unique<Players::PlayerGroupController>(userDataManager, this, equipmentManager);
     stageController = std::make_unique<Stage::StageController>(this);
-    // The phase configuration is read before the machine is made (not after, as the original order had it): the
+    // The phase configuration is read before the machine is made: the
     // Loading entry starts the sequence at once, and in single player a whole match can chain from it.
     LoadGameplayConfig();
     stateController = std::make_unique<GameplayStateController>(this);

@@ -35,7 +35,7 @@ void GameplayPreGameState::OnEnterState() {
 
 void GameplayStartState::Initialize() {
     gameplayStateController->AddStateTransition(Type(), GameplayState::PreDay1);
-    // Not in the original table: without it a client that loses its connection in Start could never leave it,
+    // Without this edge a client that loses its connection in Start could never leave it,
     // since no master record reaches it any more. Only local changes ever ask for End.
     gameplayStateController->AddStateTransition(Type(), GameplayState::End);
 }

@@ -19,8 +19,8 @@
 
 namespace Korvel::Hushling::Json {
 
-// The "$type" text written for values that are not records of the game (collections, numbers, vectors): the
-// .NET names a peer of the original game would write, e.g. "System.Collections.Generic.List`1[[System.Int32,
+// The "$type" text written for values that are not records of the game (collections, numbers, vectors):
+// the .NET-style names every peer writes, e.g. "System.Collections.Generic.List`1[[System.Int32,
 // mscorlib]], mscorlib". Readers never act on these; they only make the documents look alike. An integer
 // enumeration may name itself by specialising JsonTypeName; by default it is written as its underlying number.
 template <class T, class = void>
