@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/backend/errors/ErrorMessageController.h"
+#include "game/core/app/GameStateController.h"
+#include "game/core/utilities/SharedContext.h"
+#include "game/match/gamedata/GameDataManager.h"
+#include "game/match/gameplay/GameplayController.h"
+#include "game/match/gameplay/GameplayState.h"
+#include "game/match/mode/GameModeController.h"
+#include "game/match/rules/TeamController.h"
+#include "game/stage/controller/StageController.h"
+#include "platform/engine/Ref.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/rooms/RuntimeRoomHarness.h"
+
+using namespace Korvel::Hushling;
+namespace Engine = Korvel::Engine;
+namespace RoomTesting = Korvel::Platform::Rooms::Testing;
+using Gameplay::GameplayController;
+using ::Korvel::Utilities::SharedContext;
+using MainGame::GameController;
+using MainGame::GameStateType;
+using State::GameplayState;
+
+namespace {
+
+// A short match: four players, one seeker, phases of a few seconds with a one-second transition, and a two-second
+// barrier time-out so a silent client holds the others back only briefly.
+constexpr const char* kShortMatch = R"({
+  "game_info": {"min_player_per_room": 2, "min_seeker_per_room": 1, "verify_photon_property_timeout": 2.0},
+  "gameplay_phase_config": {"phase_pre_day1": 2, "phase_play_day1": 3, "phase_pre_night1": 2,
+                            "phase_play_night1": 3, "phase_play_day2": 2, "phase_transition": 1}
+})";
+
+constexpr double kFrame = 1.0 / 60;
+constexpr int kClients = 4;
+
+// The states a whole match passes through after Loading, in order (End is reached by the result screen's exit).
+const std::vector<int> kWholeMatch = {GameplayState::PreGame,  GameplayState::Start,     GameplayState::PreDay1,
+                                      GameplayState::PlayDay1, GameplayState::PreNight1, GameplayState::PlayNight1,
+                                      GameplayState::PlayDay2, GameplayState::Result,    GameplayState::End};
+
+// One client's view of the match, as its own events report it.
+struct Peer {
+    struct Applied {
+        int state = 0;
+        long frame = 0;       // the test's frame count when the state was entered
+        float now = 0;        // this client's match clock then
+        float startTime = 0;  // the start time the applied record named
+    };
+    std::string id;
+    Engine::Runtime* runtime = nullptr;
+    Engine::Ref<GameplayController> gameplay;
+    bool attached = false;
+    std::vector<Applied> applied;
+    std::vector<Applied> phaseStarts;  // each phase timer start: the state, and when it started
+    std::vector<std::string> errors;
+    std::vector<std::pair<int, bool>> timeUps;  // each phase time-up: the state, and whether this client was master
+
+    std::vector<int> States() const {
+        std::vector<int> states;
+        for (const auto& a : applied)
+            states.push_back(a.state);
+        return states;
+    }
+    const Applied* Find(int state) const {
+        for (const auto& a : applied)
+            if (a.state == state)
+                return &a;
+        return nullptr;
+    }
+};
+
+// Four game clients, each booted from the boot scene in a runtime of its own, in one room of the loopback room
+// service, all on the network's manual clock. Client 0 ("player1") created the room: it is the master.
+class RoomGame {
+public:
+    AppTest::TempHome home;
+    RoomTesting::Match match;
+    std::vector<std::unique_ptr<Peer>> peers;
+    long frame = 0;
+
+    RoomGame() {
+        match.dataDirectory = HUSHLING_DATA_DIR;
+        for (int i = 0; i < kClients; ++i)
+            match.Add();
+        match.JoinAll();
+        for (auto& process : match.processes) {
+            auto peer = std::make_unique<Peer>();
+            peer->id = process.client->UserId();
+            peer->runtime = process.runtime.get();
+            peers.push_back(std::move(peer));
+            Engine::Runtime::Scope scope(*process.runtime);
+            process.runtime->Scenes().LoadSceneAsync("InitialLoading");
+        }
+        EXPECT_TRUE(RunUntil([&] { return All([&](int i) { return AppState(i) == GameStateType::Login; }); }, 10));
+        // The login scene's components start before it is unloaded.
+        Frames(2);
+        for (int i = 0; i < kClients; ++i)
+            As(i, [&] {
+                GameController* root = Root();
+                EXPECT_TRUE(root->GetStateController()->ChangeState(static_cast<int>(GameStateType::MainMenu)));
+                auto* data = SharedContext::Get<GameData::GameDataManager>();
+                ASSERT_NE(data, nullptr);
+                EXPECT_TRUE(data->ParseDocument(kShortMatch));
+                Peer* peer = peers[i].get();
+                root->GetErrorMessageController()->OnShowErrorMessage.Subscribe(
+                    peer, [peer](const ErrorMessage::ErrorMessageDetails& details) {
+                        peer->errors.push_back(details.errorCode);
+                    });
+                root->GetGameModeController()->SelectMode(GameMode::GameModes::RavoDuzaz);
+                root->GetTeamController()->AssignLocalPlayerId(peer->id);
+            });
+        EXPECT_TRUE(RunUntil([&] { return All([&](int i) { return Client(i).HasServerTime(); }); }, 2));
+    }
+
+    ~RoomGame() {
+        for (int i = 0; i < kClients; ++i)
+            As(i, [&] {
+                if (GameController* root = Root())
+                    root->GetErrorMessageController()->OnShowErrorMessage.Unsubscribe(peers[i].get());
+            });
+    }
+
+    Korvel::Platform::Rooms::RoomClient& Client(int i) { return *match.processes[i].client; }
+    void As(int i, const std::function<void()>& f) {
+        Engine::Runtime::Scope scope(*peers[i]->runtime);
+        f();
+    }
+    static GameController* Root() { return SharedContext::Get<GameController>(); }
+    std::optional<GameStateType> AppState(int i) {
+        std::optional<GameStateType> state;
+        As(i, [&] {
+            if (GameController* root = Root(); root != nullptr && root->CurrentStateType())
+                state = static_cast<GameStateType>(*root->CurrentStateType());
+        });
+        return state;
+    }
+    std::optional<int> MatchState(int i) {
+        return peers[i]->gameplay ? peers[i]->gameplay->CurrentStateType() : std::nullopt;
+    }
+    float Now(int i) {
+        float now = 0;
+        As(i, [&] { Root()->GetGameModeController()->TryGetGameplayTime(now); });
+        return now;
+    }
+    bool All(const std::function<bool(int)>& holds, const std::vector<int>& who = {0, 1, 2, 3}) {
+        return std::all_of(who.begin(), who.end(), holds);
+    }
+
+    // One frame of every client; then the match root of any client that has just made one is followed.
+    void Frames(int n) {
+        for (int k = 0; k < n; ++k) {
+            match.Frame(kFrame);
+            ++frame;
+            for (int i = 0; i < kClients; ++i)
+                Attach(i);
+        }
+    }
+    // Frames until `done` holds or `seconds` of match time have passed.
+    bool RunUntil(const std::function<bool()>& done, double seconds) {
+        for (double t = 0; t < seconds && !done(); t += kFrame)
+            Frames(1);
+        return done();
+    }
+
+    // Every client sets up the teams (the master's table wins), then the master starts the match on "stage1".
+    bool StartMatch(const std::vector<std::string>& seekers, const std::vector<std::string>& hiders) {
+        for (int i = 0; i < kClients; ++i)
+            As(i, [&] { Root()->GetTeamController()->CreateNewTeam(seekers, hiders); });
+        if (!RunUntil([&] { return All([&](int i) { return IsTeamAssigned(i); }); }, 2))
+            return false;
+        As(0, [] { Root()->OnMatchStarted("stage1"); });
+        return RunUntil([&] { return All([&](int i) { return peers[i]->attached; }); }, 2);
+    }
+    bool IsTeamAssigned(int i) {
+        bool assigned = false;
+        As(i, [&] { assigned = Root()->GetTeamController()->IsTeamAssigned(); });
+        return assigned;
+    }
+    // The result screen's exit on client i.
+    void Exit(int i) {
+        As(i, [&] {
+            if (peers[i]->gameplay)
+                peers[i]->gameplay->ExitGameplay();
+        });
+    }
+
+private:
+    void Attach(int i) {
+        Peer* peer = peers[i].get();
+        if (peer->attached)
+            return;
+        As(i, [&] {
+            auto* gameplay = SharedContext::Get<GameplayController>();
+            if (gameplay == nullptr)
+                return;
+            peer->attached = true;
+            peer->gameplay.Reset(gameplay);
+            gameplay->StateStarted.Subscribe(peer, [this, peer, gameplay](int state) {
+                float now = 0;
+                gameplay->TryGetCurrentGameTime(now);
+                peer->applied.push_back({state, frame, now, gameplay->StartStateTime()});
+            });
+            gameplay->PlayStateStarted.Subscribe(peer, [this, peer, gameplay] {
+                float now = 0;
+                gameplay->TryGetCurrentGameTime(now);
+                peer->phaseStarts.push_back({*gameplay->CurrentStateType(), frame, now, gameplay->StartStateTime()});
+            });
+            gameplay->CountdownTimerTimeUp.Subscribe(peer, [peer, gameplay] {
+                peer->timeUps.emplace_back(*gameplay->CurrentStateType(),
+                                           gameplay->GetGameModeController()->IsMasterClient());
+            });
+        });
+    }
+};
+
+// Every client in `who` entered each state of `states` from the same record, in the same frame or the next,
+// at match times at most a frame apart, never before the time the record names; each timed phase's timer started
+// within a frame after its start time.
+void ExpectInStep(RoomGame& g, const std::vector<int>& who, const std::vector<int>& states) {
+    for (int state : states) {
+        SCOPED_TRACE("state " + std::to_string(state));
+        const Peer::Applied* first = g.peers[who[0]]->Find(state);
+        ASSERT_NE(first, nullptr) << "client " << who[0];
+        long minFrame = first->frame, maxFrame = first->frame;
+        float minNow = first->now, maxNow = first->now;
+        for (int i : who) {
+            const Peer::Applied* a = g.peers[i]->Find(state);
+            ASSERT_NE(a, nullptr) << "client " << i;
+            EXPECT_EQ(a->startTime, first->startTime) << "client " << i << " applied another record";
+            minFrame = std::min(minFrame, a->frame);
+            maxFrame = std::max(maxFrame, a->frame);
+            minNow = std::min(minNow, a->now);
+            maxNow = std::max(maxNow, a->now);
+            if (GameplayState::IsTimedPhase(state)) {
+                const auto phase = std::find_if(g.peers[i]->phaseStarts.begin(), g.peers[i]->phaseStarts.end(),
+                                                [&](const Peer::Applied& p) { return p.state == state; });
+                ASSERT_NE(phase, g.peers[i]->phaseStarts.end()) << "client " << i << ": the phase timer never started";
+                EXPECT_GE(phase->now, a->startTime) << "client " << i << ": the phase began early";
+                EXPECT_LT(phase->now - a->startTime, kFrame + 1e-3) << "client " << i << ": the phase began late";
+            } else {
+                // Entered when the record arrives: PreGame and Start name the moment they were asked for; Result
+                // names the last phase's time-up plus the transition, and is entered right at the time-up.
+                const float askedAt = a->startTime - (state == GameplayState::Result ? 1.0f : 0.0f);
+                EXPECT_GE(a->now, askedAt) << "client " << i << " applied a change before it was asked for";
+                EXPECT_LE(a->now - askedAt, 3 * kFrame + 1e-3) << "client " << i << " applied a change late";
+            }
+        }
+        EXPECT_LE(maxFrame - minFrame, 1);
+        EXPECT_LE(maxNow - minNow, kFrame + 1e-3);
+    }
+}
+
+std::vector<int> Tail(const std::vector<int>& states, int from) {
+    return {std::find(states.begin(), states.end(), from), states.end()};
+}
+
+TEST(RoomMatch, FourClientsRunTheSameStatesAtTheTimesTheMasterNames) {
+    RoomGame g;
+    ASSERT_TRUE(g.StartMatch({"player1"}, {"player2", "player3", "player4"}));
+    for (int i = 0; i < kClients; ++i)
+        EXPECT_EQ(g.MatchState(i), GameplayState::Loading) << "client " << i;
+
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::Result; }); }, 40));
+    g.Frames(2);
+    for (int i = 0; i < kClients; ++i)
+        g.Exit(i);
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.AppState(i) == GameStateType::MainMenu; }); }, 5));
+
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_EQ(g.peers[i]->States(), kWholeMatch) << "client " << i;
+        EXPECT_TRUE(g.peers[i]->errors.empty()) << "client " << i;
+    }
+    ExpectInStep(g, {0, 1, 2, 3}, std::vector<int>(kWholeMatch.begin(), kWholeMatch.end() - 1));
+    // Each phase begins one transition after the previous one ran out.
+    const int durations[] = {2, 3, 2, 3, 2};
+    const auto& phases = g.peers[2]->phaseStarts;
+    ASSERT_EQ(phases.size(), 5u);
+    for (size_t k = 1; k < phases.size(); ++k)
+        EXPECT_NEAR(phases[k].startTime - phases[k - 1].startTime, durations[k - 1] + 1.0f, 3 * kFrame)
+            << "phase " << phases[k].state;
+}
+
+// How long before the end of PlayDay1 the master leaves: well before, or in the last frame before the time-up
+// (the others' timers run out before they learn that one of them is the new master).
+class MasterLeaves : public ::testing::TestWithParam<double> {};
+
+TEST_P(MasterLeaves, DuringPlayDay1TheNewMasterCarriesTheMatchToTheEnd) {
+    RoomGame g;
+    // The seeker stays: losing a hider does not end the match.
+    ASSERT_TRUE(g.StartMatch({"player2"}, {"player1", "player3", "player4"}));
+    ASSERT_TRUE(g.RunUntil(
+        [&] {
+            return !g.peers[0]->phaseStarts.empty() && g.peers[0]->phaseStarts.back().state == GameplayState::PlayDay1;
+        },
+        20));
+    const float phaseEnd = g.peers[0]->phaseStarts.back().startTime + 3.0f;
+    ASSERT_TRUE(g.RunUntil([&] { return g.Now(0) + kFrame >= phaseEnd - GetParam(); }, 5));
+    ASSERT_EQ(g.MatchState(0), GameplayState::PlayDay1);
+    g.As(0, [&] { EXPECT_TRUE(g.Client(0).LeaveRoom()); });
+
+    const std::vector<int> rest = {1, 2, 3};
+    ASSERT_TRUE(
+        g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::Result; }, rest); }, 20))
+        << "client 1 is in state " << g.MatchState(1).value_or(-1);
+    EXPECT_TRUE(g.Client(1).IsMasterClient()) << "the lowest remaining actor took over";
+    g.Frames(2);
+    for (int i : rest)
+        g.Exit(i);
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.AppState(i) == GameStateType::MainMenu; }); }, 5));
+
+    // The leaver ends its own match where it was; the others play on.
+    EXPECT_EQ(g.peers[0]->States(), (std::vector<int>{1, 2, 3, 4, 10}));
+    for (int i : rest) {
+        EXPECT_EQ(g.peers[i]->States(), kWholeMatch) << "client " << i;
+        EXPECT_TRUE(g.peers[i]->errors.empty()) << "client " << i;
+    }
+    EXPECT_TRUE(g.peers[0]->errors.empty());
+    ExpectInStep(g, rest, Tail(std::vector<int>(kWholeMatch.begin(), kWholeMatch.end() - 1), GameplayState::PreNight1));
+    // The new master asked for PreNight1 when PlayDay1 ran out (or as soon as it took over), a transition ahead.
+    const float preNight = g.peers[1]->Find(GameplayState::PreNight1)->startTime;
+    EXPECT_GE(preNight, phaseEnd + 1.0f - 1e-3);
+    EXPECT_LT(preNight, phaseEnd + 1.0f + 0.1f);
+    if (GetParam() == 0) {
+        // The new master was not master yet when its PlayDay1 timer ran out: it published on taking over.
+        const auto& timeUps = g.peers[1]->timeUps;
+        const auto playDay1 = std::find_if(timeUps.begin(), timeUps.end(),
+                                           [](const auto& t) { return t.first == GameplayState::PlayDay1; });
+        ASSERT_NE(playDay1, timeUps.end());
+        EXPECT_FALSE(playDay1->second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomMatch, MasterLeaves, ::testing::Values(1.5, 0.0));
+
+// Which client fails its loading check: a guest, or the master (whose leaving hands the room to player2).
+class LoadFails : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoadFails, OnlyTheFailingClientShowsTheLoadErrorAndEnds) {
+    const int failing = GetParam();
+    RoomGame g;
+    ASSERT_TRUE(g.StartMatch({"player2"}, {"player1", "player3", "player4"}));
+    g.As(failing, [&] { g.peers[failing]->gameplay->GetStageController()->failSetup = true; });
+
+    std::vector<int> rest;
+    for (int i = 0; i < kClients; ++i)
+        if (i != failing)
+            rest.push_back(i);
+    ASSERT_TRUE(
+        g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::Result; }, rest); }, 40))
+        << "client " << rest[0] << " is in state " << g.MatchState(rest[0]).value_or(-1);
+    g.Frames(2);
+    for (int i : rest)
+        g.Exit(i);
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.AppState(i) == GameStateType::MainMenu; }); }, 5));
+
+    EXPECT_EQ(g.peers[failing]->errors, (std::vector<std::string>{"2000211"}));
+    EXPECT_EQ(g.peers[failing]->States(), (std::vector<int>{GameplayState::End}));
+    for (int i : rest) {
+        EXPECT_TRUE(g.peers[i]->errors.empty()) << "client " << i;
+        EXPECT_EQ(g.peers[i]->States(), kWholeMatch) << "client " << i;
+    }
+    ExpectInStep(g, rest, std::vector<int>(kWholeMatch.begin(), kWholeMatch.end() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomMatch, LoadFails, ::testing::Values(3, 0));
+
+}  // namespace
