@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "game/match/gameplay/GameplayState.h"
 #include "game/match/mode/GameModeController.h"
 #include "game/match/rules/TeamController.h"
+#include "game/multiplayer/lobby/LobbyController.h"
 #include "game/stage/controller/StageController.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -154,6 +156,19 @@ TEST(SinglePlayerMatch, RunsEveryPhaseOnTheMatchClockToResultAndEnd) {
     m.game.Frames(5);
     EXPECT_EQ(SharedContext::Get<GameplayController>(), nullptr);
     EXPECT_FALSE(m.game.Root()->GetTeamController()->IsTeamAssigned()) << "the match's end resets the teams";
+}
+
+TEST(SinglePlayerMatch, APlayerLeavingTheRoomLeavesTheTeamsAndCanEndTheMatch) {
+    SingleMatch m;
+    ASSERT_TRUE(m.StartMatch());
+    ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::PlayDay1); }, 60 * 20));
+    Team::TeamController* teams = m.game.Root()->GetTeamController();
+    ASSERT_EQ(teams->GetTeam("bot"), Team::PlayerTeam::Hider);
+    m.game.Root()->GetLobbyController()->GetRoomController()->OtherPlayerLeft.Invoke("bot");
+    EXPECT_EQ(teams->GetTeam("bot"), Team::PlayerTeam::None);
+    // The last hider is gone: the match cannot go on and finishes.
+    ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::Result); }, 60 * 5));
+    EXPECT_NE(std::find(m.events.begin(), m.events.end(), "finish"), m.events.end());
 }
 
 TEST(SinglePlayerMatch, AFailedStageSetUpShowsTheLoadErrorAndEndsTheMatch) {

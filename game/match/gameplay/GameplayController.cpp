@@ -105,13 +105,23 @@ void GameplayController::Subscribe() {
         gameModeController->ActionEvents().GameplayStateChanged.Subscribe(this,
                                                                           &GameplayController::OnGameplayStateChanged);
     GameplayTeams::SubscribeCannotContinueToPlay(teamController, this, [this] { FinishGameplay(); });
-    if (lobbyController != nullptr)
+    if (lobbyController != nullptr) {
         lobbyController->Disconnected.Subscribe(this, &GameplayController::GoToEndState);
+        if (auto* room = lobbyController->GetRoomController())
+            room->OtherPlayerLeft.Subscribe(this, &GameplayController::OnOtherPlayerLeft);
+    }
     // The room layer's own notice of a lost connection or of this client leaving: the match ends here either way.
     if (gameModeHandler != nullptr) {
         gameModeHandler->SubscribeDisconnected(this, [this] { GoToEndState(); });
         gameModeHandler->SubscribeLocalPlayerLeftRoom(this, [this] { GoToEndState(); });
     }
+}
+
+// A player who left the room leaves the teams first (which may end the match), then the player registry.
+void GameplayController::OnOtherPlayerLeft(const std::string& playerId) {
+    GameplayTeams::RemovePlayerTeam(teamController, playerId);
+    if (playerGroupController)
+        playerGroupController->RemovePlayer(playerId);
 }
 
 void GameplayController::Unsubscribe() {
@@ -126,8 +136,11 @@ void GameplayController::Unsubscribe() {
         gameModeController->ActionEvents().GameplayStateChanged.Unsubscribe(
             this, &GameplayController::OnGameplayStateChanged);
     GameplayTeams::UnsubscribeCannotContinueToPlay(teamController, this);
-    if (lobbyController != nullptr)
+    if (lobbyController != nullptr) {
         lobbyController->Disconnected.Unsubscribe(this, &GameplayController::GoToEndState);
+        if (auto* room = lobbyController->GetRoomController())
+            room->OtherPlayerLeft.Unsubscribe(this, &GameplayController::OnOtherPlayerLeft);
+    }
     // The handler may have been replaced since: only the one subscribed to is told.
     if (gameModeHandler != nullptr && gameModeController != nullptr &&
         gameModeController->GameModeHandler() == gameModeHandler) {

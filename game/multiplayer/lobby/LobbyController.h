@@ -22,6 +22,8 @@ class RoomController {
 public:
     Engine::Event<const std::string&> MatchStarted;  // the selected stage id
     Engine::Event<> LeftRoom;
+    // The player id of another player who left the room (raised by the room flow of the lobby issue).
+    Engine::Event<const std::string&> OtherPlayerLeft;
     void Dispose() {}
 };
 
