@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/backend/errors/ErrorMessageController.h"
+#include "game/backend/userdata/UserDataManager.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayController.h"
@@ -169,6 +170,14 @@ TEST(SinglePlayerMatch, APlayerLeavingTheRoomLeavesTheTeamsAndCanEndTheMatch) {
     // The last hider is gone: the match cannot go on and finishes.
     ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::Result); }, 60 * 5));
     EXPECT_NE(std::find(m.events.begin(), m.events.end(), "finish"), m.events.end());
+}
+
+TEST(SinglePlayerMatch, TheStageChosenAtTheStartIsTheOneLoaded) {
+    SingleMatch m;
+    m.game.Root()->GetUserDataManager()->OnUserSignedIn(UserData::PlayerModel{"me", "Me", {}});
+    ASSERT_TRUE(m.StartMatch());  // the match starts on "stage1"
+    ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::PlayDay1); }, 60 * 20));
+    EXPECT_EQ(m.gameplay->GetStageController()->LoadedStageName(), "Stage01");
 }
 
 TEST(SinglePlayerMatch, AFailedStageSetUpShowsTheLoadErrorAndEndsTheMatch) {

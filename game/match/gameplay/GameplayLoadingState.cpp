@@ -4,12 +4,14 @@
 #include <string>
 
 #include "game/backend/errors/ErrorMessageController.h"
+#include "game/backend/userdata/UserDataManager.h"
 #include "game/core/app/GameController.h"
 #include "game/core/app/LoadingController.h"
 #include "game/core/sound/GameSoundIDs.h"
 #include "game/core/sound/SoundPlayerHelper.h"
 #include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/LogChannel.h"
+#include "game/core/utilities/SharedContext.h"
 #include "game/core/utilities/TaskUtility.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayController.h"
@@ -18,6 +20,7 @@
 #include "game/match/mode/GameModeController.h"
 #include "game/match/protocol/GameModeConfig.h"
 #include "game/match/protocol/LoadGameplayAssetsCompletedActionData.h"
+#include "game/match/protocol/StageId.h"
 #include "game/multiplayer/lobby/LobbyController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
@@ -146,8 +149,12 @@ Engine::Task<> GameplayLoadingState::LoadMap() {
     Engine::Log::Info("Map Loading...");
     if (!IsLoading())
         co_return;
-    // The stage chosen for the match is not carried to the match yet: the stand-in stage loads none.
-    co_await gameplayController->GetStageController()->LoadMap(std::string());
+    // The stage chosen when the match started (none for a test match without a signed-in player).
+    std::string stageName;
+    if (auto* users = ::Korvel::Utilities::SharedContext::Get<UserData::UserDataManager>())
+        if (auto* user = users->UserData(); user != nullptr && user->UserDecision.SelectedStageID != nullptr)
+            stageName = std::string(user->UserDecision.SelectedStageID->StageName());
+    co_await gameplayController->GetStageController()->LoadMap(stageName);
     if (gameplayController->IsDestroyed() || !IsLoading())
         co_return;
     loadStageFinished = true;
