@@ -9,22 +9,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class MasterRoom : public ::testing::Test {
+class MasterRoom : public RoomOfThree {
 protected:
-    void SetUp() override {
-        a = &h.AddClientInRoom("r");
-        b = &h.AddClientInRoom("r");
-        c = &h.AddClientInRoom("r");
-        for (auto* x : {a, b, c}) {
-            x->recorder.Clear();
-        }
-    }
     // Connection ids on the loopback: client n's end is 2n - 1.
     static PeerId ConnectionOf(int client) { return static_cast<PeerId>(2 * client - 1); }
-    Harness h;
-    TestClient* a = nullptr;
-    TestClient* b = nullptr;
-    TestClient* c = nullptr;
 };
 
 TEST_F(MasterRoom, HandOverReachesEveryMemberWithTheNewMasterInPlace) {

@@ -9,22 +9,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class RoomOfThree : public ::testing::Test {
-protected:
-    void SetUp() override {
-        a = &h.AddClientInRoom("r");
-        b = &h.AddClientInRoom("r");
-        c = &h.AddClientInRoom("r");
-        for (auto* x : {a, b, c}) {
-            x->recorder.Clear();
-        }
-    }
-    Harness h;
-    TestClient* a = nullptr;  // actor 1, the master
-    TestClient* b = nullptr;  // actor 2
-    TestClient* c = nullptr;  // actor 3
-};
-
 TEST_F(RoomOfThree, PropertyChangesEchoToEveryMemberInOneOrder) {
     // The master's room set and two players' sets race to the server; every client sees one sequence.
     (*a)->SetRoomProperties({{"RoomInfo", std::string("v1")}, {"RavoDuzazRoomProperty", true}});

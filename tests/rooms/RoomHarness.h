@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +138,23 @@ private:
     Harness& harness;
     std::unique_ptr<Transport> host;
     PeerId peer = 0;
+};
+
+// Three connected clients in room "r": a is actor 1 (the master), b actor 2, c actor 3; their records start empty.
+class RoomOfThree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a = &h.AddClientInRoom("r");
+        b = &h.AddClientInRoom("r");
+        c = &h.AddClientInRoom("r");
+        for (auto* x : {a, b, c}) {
+            x->recorder.Clear();
+        }
+    }
+    Harness h;
+    TestClient* a = nullptr;
+    TestClient* b = nullptr;
+    TestClient* c = nullptr;
 };
 
 }  // namespace Korvel::Platform::Rooms::Testing
