@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "platform/rooms/wire/Codec.h"
@@ -18,6 +19,11 @@ std::string RandomUserId() {
         id += "0123456789abcdef"[nibble(device)];
     }
     return id;
+}
+
+int TransportTimeoutMs(int disconnectTimeoutMs) {
+    const long long total = static_cast<long long>(std::max(1, disconnectTimeoutMs)) + kTransportTimeoutMarginMs;
+    return static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -46,6 +52,9 @@ RoomClient::RoomClient(ClientSettings settings, std::unique_ptr<Transport> trans
     : settings(std::move(settings)), now(std::move(now)), transport(std::move(transport)) {
     if (this->settings.userId.empty()) {
         this->settings.userId = RandomUserId();
+    }
+    if (this->transport) {
+        this->transport->SetPeerTimeout(TransportTimeoutMs(this->settings.disconnectTimeoutMs));
     }
 }
 
@@ -260,6 +269,9 @@ void RoomClient::Disconnect() {
 void RoomClient::SetDisconnectTimeoutMs(int milliseconds) {
     std::lock_guard lock(ioMutex);
     settings.disconnectTimeoutMs = std::max(1, milliseconds);
+    if (transport) {
+        transport->SetPeerTimeout(TransportTimeoutMs(settings.disconnectTimeoutMs));
+    }
 }
 
 void RoomClient::SetApplicationPaused(bool paused) {

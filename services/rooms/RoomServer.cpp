@@ -9,7 +9,10 @@ namespace Korvel::Services::Rooms {
 using namespace Korvel::Platform::Rooms;
 
 RoomServer::RoomServer(ServerSettings settings, Transport& transport, std::function<double()> clock)
-    : settings(std::move(settings)), transport(transport), clock(std::move(clock)) {}
+    : settings(std::move(settings)), transport(transport), clock(std::move(clock)) {
+    const double longest = std::max(this->settings.peerTimeoutSeconds, this->settings.helloTimeoutSeconds);
+    transport.SetPeerTimeout(static_cast<int>(std::min(longest * 1000.0, 1e9)) + kTransportTimeoutMarginMs);
+}
 
 RoomServer::~RoomServer() {
     Stop();

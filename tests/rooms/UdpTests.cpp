@@ -95,7 +95,7 @@ TEST_F(UdpRoom, UnknownAppIdIsRefused) {
     TestClient& c = AddClient("x");
     ASSERT_TRUE(c->ConnectToMaster("127.0.0.1", server->Port(), "nope"));
     ASSERT_TRUE(PumpUntil([&] { return c->State() == ClientState::Disconnected; }));
-    EXPECT_THAT(c.recorder.lines, ElementsAre("disconnected InvalidAuthentication"));
+    EXPECT_THAT(c.recorder.lines, ElementsAre("disconnected InvalidAppId"));
 }
 
 TEST_F(UdpRoom, MalformedDatagramsDoNotReachTheRoom) {
@@ -176,6 +176,52 @@ TEST_F(UdpRoom, ArrivalProbeReportsEachMessageWithItsKernelTime) {
     raw->Flush();
     ASSERT_TRUE(pollUntil([&] { return events.size() >= 3; }));
     EXPECT_EQ(seen.size(), 1u);  // off again
+}
+
+// ENet drops a peer whose reliable traffic goes unacknowledged for 5 to 7 s unless told otherwise; the room
+// service's own time-outs must be the ones that apply. A host that is not serviced is a stalled program.
+TEST_F(UdpRoom, AClientStalledSevenSecondsKeepsItsPlace) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    ASSERT_TRUE(PumpUntil([&] { return a->PlayerList().size() == 2; }));
+    const double stallEnds = Seconds() + 7;
+    while (Seconds() < stallEnds) {
+        b->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    PumpUntil([] { return false; }, 1.0);
+    EXPECT_TRUE(a->InRoom());
+    EXPECT_TRUE(a.recorder.With("disconnected").empty());
+    EXPECT_TRUE(b.recorder.With("player-left").empty());
+}
+
+// A configured disconnect time-out above ENet's limits holds while the server is silent, and ends with the
+// client's own cause.
+TEST_F(UdpRoom, AClientTimeOutAboveTheTransportDefaultHolds) {
+    std::string error;
+    auto stalled = EnetTransport::Listen("127.0.0.1", 0, 4, error);
+    ASSERT_TRUE(stalled) << error;
+    std::vector<TransportEvent> events;
+    TestClient& c = AddClient("patient");
+    c->SetDisconnectTimeoutMs(9000);
+    ASSERT_TRUE(c->ConnectToMaster("127.0.0.1", stalled->BoundPort(), kAppId));
+    ASSERT_TRUE(PumpUntil([&] {
+        stalled->Poll(events);
+        for (const auto& e : events) {
+            if (e.type == TransportEvent::Type::Received) {
+                stalled->Send(e.peer, Channel::Reliable, Encode(Msg::Welcome{0.0}));
+            }
+        }
+        events.clear();
+        stalled->Flush();
+        return c->IsConnectedAndReady();
+    }));
+    const double silentSince = Seconds();
+    PumpUntil([] { return false; }, 7.5);
+    EXPECT_TRUE(c->IsConnectedAndReady());
+    ASSERT_TRUE(PumpUntil([&] { return c->State() == ClientState::Disconnected; }, 4.0));
+    EXPECT_THAT(c.recorder.With("disconnected"), ElementsAre("disconnected ClientTimeout"));
+    EXPECT_GE(Seconds() - silentSince, 9.0);
 }
 
 TEST(UdpServer, APortInUseIsReported) {

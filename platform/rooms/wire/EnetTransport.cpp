@@ -58,6 +58,13 @@ void KeepWindowOpen(ENetPeer* peer) {
     peer->packetThrottleDeceleration = 0;
 }
 
+void ApplyTimeout(ENetPeer* peer, int milliseconds) {
+    if (milliseconds > 0) {
+        const auto limit = static_cast<enet_uint32>(milliseconds);
+        enet_peer_timeout(peer, 0, limit, limit);  // a fixed limit, whatever the round trips
+    }
+}
+
 double KernelReceiveSeconds(ENetSocket socket) {
     timespec stamp{};
     if (ioctl(socket, SIOCGSTAMPNS, &stamp) != 0) {
@@ -128,6 +135,7 @@ struct EnetTransport::Impl {
     ArrivalProbe probe;
     Traffic traffic;               // up to the last fold; ENet's own counters are 32 bits and meant to be reset
     std::size_t peerCapacity = 0;  // the peer slots the host was created with
+    int peerTimeoutMs = 0;         // 0: ENet's own
 
     // ENet walks every peer slot of the host, used or not, several times per service and per flush; a server
     // sized for thousands of connections then pays for all of them on every pass (the slots are large: one cache
@@ -345,6 +353,7 @@ void EnetTransport::Handle(void* raw, std::vector<TransportEvent>& events) {
     switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: {
             KeepWindowOpen(event.peer);
+            ApplyTimeout(event.peer, impl->peerTimeoutMs);
             PeerId id = IdOf(event.peer);
             if (id == 0) {  // an incoming connection
                 id = impl->nextId++;
@@ -382,6 +391,15 @@ void EnetTransport::Handle(void* raw, std::vector<TransportEvent>& events) {
 void EnetTransport::Flush() {
     enet_host_flush(impl->host);
     impl->FoldCounters();
+}
+
+void EnetTransport::SetPeerTimeout(int milliseconds) {
+    impl->peerTimeoutMs = std::max(0, milliseconds);
+    for (auto& [id, peer] : impl->peers) {
+        if (peer->state == ENET_PEER_STATE_CONNECTED) {
+            ApplyTimeout(peer, impl->peerTimeoutMs);
+        }
+    }
 }
 
 void EnetTransport::WaitForTraffic(int milliseconds) {

@@ -34,6 +34,9 @@ public:
     void Disconnect(PeerId peer) override;
     void Poll(std::vector<TransportEvent>& events) override;
     void Flush() override;
+    // Without it ENet drops a peer after 5 to 30 s, depending on its round-trip estimate. The handshake keeps
+    // ENet's own limits.
+    void SetPeerTimeout(int milliseconds) override;
 
     // Blocks until a datagram is waiting or milliseconds pass (for a server thread with nothing else to do).
     void WaitForTraffic(int milliseconds);

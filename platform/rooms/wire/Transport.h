@@ -13,6 +13,10 @@ namespace Korvel::Platform::Rooms {
 // gone can never be mistaken for its successor. 0 is no peer.
 using PeerId = std::uint64_t;
 
+// The room service's own time-outs name the cause of a drop, so a transport's check is set this much later and
+// only ends a connection whose host went unpolled past both.
+inline constexpr int kTransportTimeoutMarginMs = 2000;
+
 struct TransportEvent {
     enum class Type : std::uint8_t { Connected, Disconnected, Received };
     Type type = Type::Received;
@@ -51,6 +55,11 @@ public:
 
     // Sends everything queued now rather than at the next Poll.
     virtual void Flush() = 0;
+
+    // How long a connected peer may leave this host's reliable traffic unacknowledged before the transport itself
+    // ends the connection (a Disconnected event), for connections open now and to come. A transport without a
+    // liveness check of its own ignores it.
+    virtual void SetPeerTimeout(int milliseconds) {}
 };
 
 }  // namespace Korvel::Platform::Rooms
