@@ -225,16 +225,15 @@ TEST(RoomCodec, Utf8Validation) {
     }
 }
 
-TEST(RoomCodec, DisconnectCausesHaveStableNames) {
-    EXPECT_STREQ(ToString(DisconnectCause::None), "None");
-    EXPECT_STREQ(ToString(DisconnectCause::DisconnectByClient), "DisconnectByClientLogic");
-    EXPECT_STREQ(ToString(DisconnectCause::ClientTimeout), "ClientTimeout");
-    EXPECT_STREQ(ToString(DisconnectCause::ServerTimeout), "ServerTimeout");
-    EXPECT_STREQ(ToString(DisconnectCause::DisconnectByServer), "DisconnectByServerLogic");
-    EXPECT_STREQ(ToString(DisconnectCause::ExceptionOnConnect), "ExceptionOnConnect");
-    EXPECT_STREQ(ToString(DisconnectCause::Exception), "Exception");
-    EXPECT_STREQ(ToString(DisconnectCause::InvalidAppId), "InvalidAuthentication");
-    EXPECT_STREQ(ToString(DisconnectCause::MaxCcuReached), "MaxCcuReached");
+// The names of the room contract's enumeration, in its order; logs and the game's error handling show them.
+TEST(RoomCodec, DisconnectCausesHaveTheContractsNames) {
+    const char* const names[] = {"None",       "DisconnectByClient", "ClientTimeout",
+                                 "ServerTimeout", "DisconnectByServer", "ExceptionOnConnect",
+                                 "Exception",  "InvalidAppId",       "MaxCcuReached"};
+    ASSERT_EQ(std::size(names), kLastDisconnectCause + 1u);
+    for (std::uint8_t i = 0; i <= kLastDisconnectCause; ++i) {
+        EXPECT_STREQ(ToString(static_cast<DisconnectCause>(i)), names[i]);
+    }
 }
 
 }  // namespace

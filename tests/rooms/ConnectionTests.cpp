@@ -62,7 +62,7 @@ TEST(RoomConnection, DisconnectByTheClientAndReconnect) {
     c->Disconnect();
     EXPECT_FALSE(c->IsConnectedAndReady());
     h.Run(0.05);
-    EXPECT_THAT(c.recorder.lines, ElementsAre("disconnected DisconnectByClientLogic"));
+    EXPECT_THAT(c.recorder.lines, ElementsAre("disconnected DisconnectByClient"));
     EXPECT_TRUE(h.RunUntil([&] { return h.server->ConnectionCount() == 0; }));
 
     c.recorder.Clear();

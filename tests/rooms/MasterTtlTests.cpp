@@ -85,7 +85,7 @@ TEST_F(MasterRoom, CloseConnectionIsForTheMasterOnly) {
     (*a)->EnableCloseConnection(true);
     ASSERT_TRUE((*a)->CloseConnection(3));
     h.Run(0.05);
-    EXPECT_THAT(c->recorder.lines, ElementsAre("left-room", "disconnected DisconnectByServerLogic"));
+    EXPECT_THAT(c->recorder.lines, ElementsAre("left-room", "disconnected DisconnectByServer"));
     EXPECT_THAT(b->recorder.With("player-left"), ElementsAre("player-left 3 gone"));
 }
 

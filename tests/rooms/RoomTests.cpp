@@ -167,7 +167,7 @@ TEST(RoomOperations, DisconnectInARoomDeliversRoomLeftFirst) {
         }
         a->Disconnect();
         h.Run(0.05);
-        EXPECT_THAT(a.recorder.lines, ElementsAre("left-room", "disconnected DisconnectByClientLogic"));
+        EXPECT_THAT(a.recorder.lines, ElementsAre("left-room", "disconnected DisconnectByClient"));
     }
 }
 

@@ -7,19 +7,19 @@ const char* ToString(DisconnectCause cause) {
         case DisconnectCause::None:
             return "None";
         case DisconnectCause::DisconnectByClient:
-            return "DisconnectByClientLogic";
+            return "DisconnectByClient";
         case DisconnectCause::ClientTimeout:
             return "ClientTimeout";
         case DisconnectCause::ServerTimeout:
             return "ServerTimeout";
         case DisconnectCause::DisconnectByServer:
-            return "DisconnectByServerLogic";
+            return "DisconnectByServer";
         case DisconnectCause::ExceptionOnConnect:
             return "ExceptionOnConnect";
         case DisconnectCause::Exception:
             return "Exception";
         case DisconnectCause::InvalidAppId:
-            return "InvalidAuthentication";
+            return "InvalidAppId";
         case DisconnectCause::MaxCcuReached:
             return "MaxCcuReached";
     }
