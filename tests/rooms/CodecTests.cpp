@@ -181,6 +181,52 @@ TEST(RoomCodec, RefusesMalformedInput) {
     }
 }
 
+// The enumerations a server message carries: the failed operation must be a request type, the error code one of
+// the failure codes, the cause one of the disconnect causes. The boundaries inside the ranges are accepted.
+TEST(RoomCodec, ChecksEnumerationsOfServerMessages) {
+    auto failed = [](std::uint8_t operation, std::int32_t code) {
+        auto b = Bytes(Msg::OperationFailed{MessageType::JoinRoom, ErrorCode::RoomFull, "full"});
+        b[1] = operation;
+        std::memcpy(b.data() + 2, &code, sizeof code);
+        return b;
+    };
+    auto closing = [](std::uint8_t cause) {
+        auto b = Bytes(Msg::Closing{DisconnectCause::None, "bye"});
+        b[1] = cause;
+        return b;
+    };
+    const std::int32_t roomFull = static_cast<std::int32_t>(ErrorCode::RoomFull);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"first request type", failed(0x01, roomFull), true},
+        {"last request type", failed(kLastRequestType, roomFull), true},
+        {"operation 0", failed(0x00, roomFull), false},
+        {"operation past the requests", failed(kLastRequestType + 1, roomFull), false},
+        {"operation 0x7F", failed(0x7F, roomFull), false},
+        {"operation a server message", failed(0x81, roomFull), false},
+        {"operation 0xFF", failed(0xFF, roomFull), false},
+        {"lowest failure code", failed(0x05, static_cast<std::int32_t>(ErrorCode::ViewMissing)), true},
+        {"highest failure code", failed(0x05, static_cast<std::int32_t>(ErrorCode::RoomExists)), true},
+        {"code Ok", failed(0x05, 0), false},
+        {"code -1", failed(0x05, -1), false},
+        {"code between the ranges", failed(0x05, 1), false},
+        {"code 32767", failed(0x05, 32767), false},
+        {"most negative code", failed(0x05, std::numeric_limits<std::int32_t>::min()), false},
+        {"last cause", closing(kLastDisconnectCause), true},
+        {"cause past the last", closing(kLastDisconnectCause + 1), false},
+        {"cause 0xFF", closing(0xFF), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded decoded = Decode(c.bytes, Direction::ToClient, Channel::Reliable);
+        EXPECT_EQ(decoded.message.has_value(), c.valid) << decoded.error;
+    }
+}
+
 TEST(RoomCodec, AcceptsTheLargestStageLayoutEvent) {
     // Just under 32768 UTF-16 units of JSON, each a three-byte character in UTF-8.
     std::string content;

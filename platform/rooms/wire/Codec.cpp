@@ -222,12 +222,18 @@ public:
     void Operation(MessageType& t) {
         std::uint8_t b = 0;
         U8(b);
+        if (!Failed() && (b == 0 || b > kLastRequestType)) {
+            Fail("the failed operation is not a request type");
+        }
         t = static_cast<MessageType>(b);
     }
     void Error(ErrorCode& c) {
         std::int32_t v = 0;
         I32(v);
         c = static_cast<ErrorCode>(v);
+        if (!Failed() && !IsFailure(c)) {
+            Fail("unknown error code");
+        }
     }
 
 private:

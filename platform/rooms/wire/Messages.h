@@ -50,6 +50,9 @@ enum class MessageType : std::uint8_t {
     StreamUpdate = 0x90,
 };
 
+// Requests (client to server) take the types 0x01 .. kLastRequestType.
+inline constexpr std::uint8_t kLastRequestType = static_cast<std::uint8_t>(MessageType::SetRoomFlags);
+
 const char* ToString(MessageType type);
 
 // Limits of a string field: its largest size and whether it may be empty.

@@ -54,4 +54,23 @@ const char* ToString(ErrorCode code) {
     return "Unknown";
 }
 
+bool IsFailure(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::Ok:
+            return false;
+        case ErrorCode::InvalidRequest:
+        case ErrorCode::NotAllowedInState:
+        case ErrorCode::NotAuthorised:
+        case ErrorCode::PlayerMissing:
+        case ErrorCode::ViewMissing:
+        case ErrorCode::RoomMissing:
+        case ErrorCode::RoomClosed:
+        case ErrorCode::RoomFull:
+        case ErrorCode::RoomExists:
+        case ErrorCode::UserAlreadyJoined:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace Korvel::Platform::Rooms

@@ -98,5 +98,7 @@ enum class ErrorCode : std::int32_t {
 };
 
 const char* ToString(ErrorCode code);
+// One of the codes above but Ok: what an OperationFailed may carry.
+bool IsFailure(ErrorCode code);
 
 }  // namespace Korvel::Platform::Rooms
