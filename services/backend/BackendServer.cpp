@@ -21,6 +21,10 @@ namespace Korvel::Services::Backend {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+// Answering 503 costs a descriptor for up to a second (the answer lingers so it is not lost to a reset); beyond
+// this many at once a connection is closed unanswered, so a flood cannot run the process out of descriptors.
+constexpr size_t kMaxRefusingSessions = 64;
+
 // Members are destroyed in reverse order; Stop() resets them explicitly, the I/O context (and with it every
 // session) first, so nothing a session refers to dies before the session.
 struct BackendServer::Impl {
@@ -53,11 +57,15 @@ struct BackendServer::Impl {
                 });
                 return;
             }
-            if (shared->openSessions >= settings.maxConnections) {
+            if (shared->openSessions < settings.maxConnections || BackendSession::EvictLongestWaiting(*shared)) {
+                std::make_shared<BackendSession>(std::move(socket), *shared)->Start();
+            } else if (shared->refusingSessions < kMaxRefusingSessions) {
+                context->Log(BackendLogLevel::Warning, "Backend is at its connection limit: answering 503");
+                std::make_shared<BackendSession>(std::move(socket), *shared)
+                    ->Refuse(router->Refuse(503, "", "The server is busy; try again shortly."));
+            } else {
                 boost::system::error_code ignored;
                 socket.close(ignored);
-            } else {
-                std::make_shared<BackendSession>(std::move(socket), *shared)->Start();
             }
             Accept();
         });

@@ -20,8 +20,16 @@ namespace {
 constexpr size_t kMaxDrainBytes = 4 * 1024 * 1024;
 constexpr auto kLingerTime = std::chrono::seconds(1);
 
+std::chrono::milliseconds Milliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(std::max(0.05, seconds) * 1000.0));
+}
+
 std::chrono::milliseconds IdleTimeout(const BackendSettings& settings) {
-    return std::chrono::milliseconds(static_cast<long long>(std::max(0.05, settings.idleTimeoutSeconds) * 1000.0));
+    return Milliseconds(settings.idleTimeoutSeconds);
+}
+
+bool NearTheCap(const SessionShared& shared) {
+    return shared.openSessions * 4 >= shared.settings.maxConnections * 3;
 }
 
 BackendRequest ToBackendRequest(const http::request<http::string_body>& message) {
@@ -43,28 +51,67 @@ BackendRequest ToBackendRequest(const http::request<http::string_body>& message)
 }  // namespace
 
 BackendSession::BackendSession(asio::ip::tcp::socket socket, SessionShared& shared)
-    : stream(std::move(socket)), shared(shared) {
-    ++shared.openSessions;
-}
+    : stream(std::move(socket)), shared(shared) {}
 
 BackendSession::~BackendSession() {
-    --shared.openSessions;
+    StopWaiting();
+    if (role == Role::Served) {
+        --shared.openSessions;
+    } else if (role == Role::Refused) {
+        --shared.refusingSessions;
+    }
 }
 
 void BackendSession::Start() {
+    role = Role::Served;
+    ++shared.openSessions;
     ReadHeader();
+}
+
+void BackendSession::Refuse(const BackendReply& reply) {
+    role = Role::Refused;
+    ++shared.refusingSessions;
+    Send(reply, 11, false, false);
+}
+
+bool BackendSession::EvictLongestWaiting(SessionShared& shared) {
+    if (shared.waitingForHeader.empty()) {
+        return false;
+    }
+    BackendSession& longest = *shared.waitingForHeader.begin()->second;
+    if (std::chrono::steady_clock::now() - longest.waitingSince <
+        Milliseconds(shared.settings.busyIdleTimeoutSeconds)) {
+        return false;
+    }
+    longest.StopWaiting();
+    longest.role = Role::None;
+    --shared.openSessions;
+    longest.Close();  // its pending read ends, and the session with it
+    return true;
+}
+
+void BackendSession::StopWaiting() {
+    if (waitTicket != 0) {
+        shared.waitingForHeader.erase(waitTicket);
+        waitTicket = 0;
+    }
 }
 
 void BackendSession::ReadHeader() {
     parser.emplace();
     parser->body_limit(shared.settings.maxBodyBytes);
     parser->header_limit(static_cast<std::uint32_t>(shared.settings.maxHeaderBytes));
-    stream.expires_after(IdleTimeout(shared.settings));
+    waitTicket = shared.nextWaitTicket++;
+    waitingSince = std::chrono::steady_clock::now();
+    shared.waitingForHeader.emplace(waitTicket, this);
+    stream.expires_after(NearTheCap(shared) ? Milliseconds(shared.settings.busyIdleTimeoutSeconds)
+                                            : IdleTimeout(shared.settings));
     http::async_read_header(stream, buffer, *parser,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
 }
 
 void BackendSession::OnHeader(beast::error_code ec) {
+    StopWaiting();
     if (ec) {
         OnReadError(ec);
         return;

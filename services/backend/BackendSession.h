@@ -4,7 +4,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -12,6 +15,7 @@
 
 namespace Korvel::Services::Backend {
 
+class BackendSession;
 class Router;
 struct BackendContext;
 struct BackendSettings;
@@ -22,7 +26,12 @@ struct SessionShared {
     const BackendSettings& settings;
     BackendContext& context;
     const Router& router;
-    size_t openSessions = 0;  // server thread only
+    // Server thread only.
+    size_t openSessions = 0;      // the sessions served, up to settings.maxConnections
+    size_t refusingSessions = 0;  // connections being answered 503
+    // The sessions waiting for a request header, the longest-waiting first.
+    std::map<std::uint64_t, BackendSession*> waitingForHeader;
+    std::uint64_t nextWaitTicket = 1;
 };
 
 // One accepted connection: reads a request, answers it, and only then reads the next (requests of one connection
@@ -35,7 +44,13 @@ public:
     BackendSession(const BackendSession&) = delete;
     BackendSession& operator=(const BackendSession&) = delete;
 
+    // Serves the connection, as one of the open sessions.
     void Start();
+    // Answers the connection with `reply` at once, reads nothing and ends it.
+    void Refuse(const BackendReply& reply);
+    // Closes the session that has waited longest for a request header, when it has waited at least the busy
+    // idle time-out, and takes it off the open sessions at once. False when there is none.
+    static bool EvictLongestWaiting(SessionShared& shared);
 
 private:
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
@@ -52,6 +67,7 @@ private:
     void LingeringClose();
     void Drain();
     void Close();
+    void StopWaiting();
 
     boost::beast::tcp_stream stream;
     SessionShared& shared;
@@ -62,6 +78,10 @@ private:
     boost::beast::http::response<boost::beast::http::empty_body> headResponse;
     std::array<char, 4096> drainBuffer{};
     size_t drained = 0;
+    // What the session counts as; an evicted one counts as nothing while its last handlers run.
+    enum class Role { None, Served, Refused } role = Role::None;
+    std::uint64_t waitTicket = 0;  // 0: not waiting for a header
+    std::chrono::steady_clock::time_point waitingSince;
 };
 
 }  // namespace Korvel::Services::Backend

@@ -40,8 +40,12 @@ struct BackendSettings {
     size_t maxHeaderBytes = 16 * 1024;
     // A connection that sends no complete request for this many seconds is closed.
     double idleTimeoutSeconds = 30.0;
-    // Connections beyond this many open ones are closed at once.
+    // Open connections served at once. From three quarters of it on, a connection waiting for a request header
+    // is closed after busyIdleTimeoutSeconds instead; at the cap, a new connection takes the place of the one that
+    // has waited longest for a header, when that wait is at least busyIdleTimeoutSeconds, and is otherwise
+    // answered 503. Idle sockets, however many, then cannot keep a request from an answer.
     size_t maxConnections = 256;
+    double busyIdleTimeoutSeconds = 2.0;
 
     // Seconds since the Unix epoch; empty: the system clock. Tests set it to move time without waiting.
     std::function<int64_t()> clock;

@@ -15,6 +15,7 @@ using Platform::Http::FormEncoding;
 using Platform::Http::HttpMethod;
 using Platform::Http::HttpOutcome;
 using Testing::BackendHarness;
+using Testing::HeldConnection;
 using Testing::ParseBody;
 using Testing::RawExchange;
 
@@ -261,6 +262,51 @@ TEST_F(BackendServerTest, LogsNeverCarryThePasswordOrTokens) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }
+}
+
+// Idle sockets from one process up to the connection cap, the server's defaults otherwise: a request still gets
+// its answer.
+TEST(BackendConnectionCap, IdleSocketsDoNotStarveTheServer) {
+    BackendHarness backend([](BackendSettings& settings) {
+        settings.idleTimeoutSeconds = BackendSettings{}.idleTimeoutSeconds;
+        settings.busyIdleTimeoutSeconds = 0.3;
+    });
+    std::vector<std::unique_ptr<HeldConnection>> idle;
+    for (size_t i = 0; i < BackendSettings{}.maxConnections; ++i) {
+        idle.push_back(std::make_unique<HeldConnection>(backend.Port()));
+        ASSERT_TRUE(idle.back()->Connected());
+    }
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(RawExchange(backend.Port(), "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").status, 200);
+}
+
+// At the cap a new connection takes the place of the one that has waited longest for a request header, once that
+// wait reaches the busy idle time-out; before that it is answered 503 with an envelope.
+TEST(BackendConnectionCap, AFullServerEvictsTheLongestWaitingOrAnswers503) {
+    BackendHarness backend([](BackendSettings& settings) {
+        settings.maxConnections = 4;
+        settings.idleTimeoutSeconds = 30;
+        settings.busyIdleTimeoutSeconds = 0.3;
+    });
+    const std::string request = "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    HeldConnection first(backend.Port());  // below three quarters of the cap: the long idle time-out
+    HeldConnection second(backend.Port());
+    {
+        HeldConnection third(backend.Port());  // near the cap: the busy idle time-out
+        HeldConnection fourth(backend.Port());
+        const Testing::RawAnswer busy = RawExchange(backend.Port(), request);
+        EXPECT_EQ(busy.status, 503) << busy.head;
+        const auto envelope = ParseBody(busy.body);
+        ASSERT_TRUE(envelope.is_object()) << busy.body;
+        EXPECT_EQ(envelope["IsSuccess"], false);
+        EXPECT_TRUE(third.ClosedByServer(1s));
+        EXPECT_TRUE(fourth.ClosedByServer(1s));
+    }
+    HeldConnection fifth(backend.Port());
+    HeldConnection sixth(backend.Port());
+    EXPECT_EQ(RawExchange(backend.Port(), request).status, 200);
+    EXPECT_TRUE(first.ClosedByServer(500ms));
+    EXPECT_FALSE(second.ClosedByServer(100ms));
 }
 
 TEST(BackendServerLifecycle, StopsCleanlyWithOpenConnectionsAndRestartsOnANewPort) {

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "services/backend/BackendContext.h"
 #include "services/backend/BackendDatabase.h"
@@ -18,8 +20,10 @@ using Platform::Http::HttpMethod;
 using Platform::Http::HttpRequest;
 using Platform::Http::HttpResponse;
 
-RawAnswer RawExchange(uint16_t port, const std::string& bytes) {
-    RawAnswer answer;
+namespace {
+
+// A connected socket to the loopback port with 2 s send and receive time-outs; -1 when the connect failed.
+int ConnectLoopback(uint16_t port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     timeval timeout{2, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -30,6 +34,49 @@ RawAnswer RawExchange(uint16_t port, const std::string& bytes) {
     address.sin_port = htons(port);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+HeldConnection::HeldConnection(uint16_t port) : fd(ConnectLoopback(port)) {}
+
+HeldConnection::~HeldConnection() {
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+void HeldConnection::Send(const std::string& bytes) {
+    if (fd >= 0) {
+        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+}
+
+bool HeldConnection::ClosedByServer(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    char chunk[4096];
+    while (fd >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd entry{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        const ssize_t n = recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return true;
+        }
+    }
+    return true;
+}
+
+RawAnswer RawExchange(uint16_t port, const std::string& bytes) {
+    RawAnswer answer;
+    const int fd = ConnectLoopback(port);
+    if (fd < 0) {
         return answer;
     }
     size_t sent = 0;
@@ -65,7 +112,7 @@ nlohmann::ordered_json ParseBody(const std::string& body) {
     return nlohmann::ordered_json::parse(body, nullptr, false);
 }
 
-BackendHarness::BackendHarness() {
+BackendHarness::BackendHarness(const std::function<void(BackendSettings&)>& adjust) {
     BackendSettings settings;
     settings.accessPassword = kPassword;
     settings.tokenLifetimeSeconds = kTokenLifetime;
@@ -77,6 +124,9 @@ BackendHarness::BackendHarness() {
         std::lock_guard lock(logMutex);
         logLines.emplace_back(line);
     };
+    if (adjust) {
+        adjust(settings);
+    }
     server = std::make_unique<BackendServer>(settings);
     std::string error;
     EXPECT_TRUE(server->Start(&error)) << error;

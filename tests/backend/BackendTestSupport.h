@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -24,10 +25,28 @@ struct RawAnswer {
 // Sends `bytes` as they are on a fresh connection and reads until the server closes it (bounded by 2 s).
 RawAnswer RawExchange(uint16_t port, const std::string& bytes);
 
-// A backend on an in-memory database with a clock the test moves, and a log it can read.
+// A connection the test holds open, sending only what it is told to.
+class HeldConnection {
+public:
+    explicit HeldConnection(uint16_t port);
+    ~HeldConnection();
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+
+    bool Connected() const { return fd >= 0; }
+    void Send(const std::string& bytes);
+    // Whether the server ends the connection within `wait` (what it sends before is dropped).
+    bool ClosedByServer(std::chrono::milliseconds wait);
+
+private:
+    int fd = -1;
+};
+
+// A backend on an in-memory database with a clock the test moves, and a log it can read. `adjust` may change
+// the test's settings before the server starts.
 class BackendHarness {
 public:
-    BackendHarness();
+    explicit BackendHarness(const std::function<void(BackendSettings&)>& adjust = {});
     ~BackendHarness();
 
     BackendServer& Server() { return *server; }

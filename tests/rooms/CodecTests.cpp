@@ -273,9 +273,9 @@ TEST(RoomCodec, Utf8Validation) {
 
 // The names of the room contract's enumeration, in its order; logs and the game's error handling show them.
 TEST(RoomCodec, DisconnectCausesHaveTheContractsNames) {
-    const char* const names[] = {"None",       "DisconnectByClient", "ClientTimeout",
+    const char* const names[] = {"None",          "DisconnectByClient", "ClientTimeout",
                                  "ServerTimeout", "DisconnectByServer", "ExceptionOnConnect",
-                                 "Exception",  "InvalidAppId",       "MaxCcuReached"};
+                                 "Exception",     "InvalidAppId",       "MaxCcuReached"};
     ASSERT_EQ(std::size(names), kLastDisconnectCause + 1u);
     for (std::uint8_t i = 0; i <= kLastDisconnectCause; ++i) {
         EXPECT_STREQ(ToString(static_cast<DisconnectCause>(i)), names[i]);
