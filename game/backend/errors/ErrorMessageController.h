@@ -18,8 +18,9 @@ struct ErrorMessageDetails {
     std::function<void()> onClosedCallback;
 };
 
-// The one way errors reach the player. This first form raises OnShowErrorMessage with the code and the restart
-// notice (at most once between two restarts); the errors issue adds the code tables and their texts.
+// The one way errors reach the player: ShowError logs the code and raises OnShowErrorMessage with it; an error
+// that needs a restart also raises the root's restart-error event, once between two restarts. The texts of the
+// codes are the error panel's business, not this controller's.
 class ErrorMessageController {
 public:
     explicit ErrorMessageController(MainGame::GameController* root);

@@ -9,10 +9,10 @@ class GameController;
 
 namespace Korvel::Hushling::FetchConfig {
 
-// The start-up fetch: remote configuration, log channels, the version and maintenance gate, game data and
-// language. This first form runs on the built-in configuration (no hosted service, always supported, never in
-// maintenance); the start-up issue adds the environment configuration, the backend and hub connection and the
-// API token.
+// The start-up fetch, on the built-in configuration: it activates the remote-configuration component, waits for
+// the game data to be read and applies the player's language, moving the loading bar on the way. The version is
+// always supported and the game never in maintenance; no environment configuration, backend or hub connection or
+// API token is fetched here.
 class FetchConfigController {
 public:
     explicit FetchConfigController(MainGame::GameController* root) : gameController(root) {}

@@ -8,10 +8,10 @@
 
 namespace Korvel::Hushling::FireBaseRemoteConfig {
 
-// The remote-configuration component of the boot scene (registered when created, for the whole run). This first
-// form serves the start-up from the built-in resources: the game-data document "hushling-gamedata" and the
-// localization document "localizations" under data/; the remote-configuration issue adds the hosted service, the
-// environment configuration and the versioned download cache.
+// The remote-configuration component of the boot scene (registered when created, for the whole run). It serves
+// the start-up from the built-in resources under the data directory: the game-data document "hushling-gamedata"
+// and the localization document "localizations". A fetch always succeeds; there is no hosted service, environment
+// configuration or download cache behind it.
 class RemoteConfigController final : public Engine::Component {
 public:
     Engine::Event<> OnFetchConfigStarted;

@@ -8,8 +8,8 @@ class GameDataManager;
 
 namespace Korvel::Hushling::Settings {
 
-// The player's options. This first form answers the language the player chose (the preference "language", "EN"
-// when absent); the options issue adds graphics, resolution, frame rate and sound.
+// The player's options; the only one is the language the player chose (the preference "language", "EN" when
+// absent).
 class OptionSettingController {
 public:
     explicit OptionSettingController(GameData::GameDataManager* gameDataManager) : gameDataManager(gameDataManager) {}

@@ -17,18 +17,20 @@ class TeamController;
 
 namespace Korvel::Hushling::Lobby {
 
-// The room flow of one room; the lobby issue gives it its work. This form carries its events.
+// The events of the room flow, which the game's controllers follow. No room flow runs, so nothing in the game
+// raises them.
 class RoomController {
 public:
     Engine::Event<const std::string&> MatchStarted;  // the selected stage id
     Engine::Event<> LeftRoom;
-    // The player id of another player who left the room (raised by the room flow of the lobby issue).
+    // The player id of another player who left the room.
     Engine::Event<const std::string&> OtherPlayerLeft;
     void Dispose() {}
 };
 
-// Matchmaking and the connection to the room service; the lobby issue gives it its work. This form builds its
-// room controller, carries its events and follows the root's restart events.
+// The owner of the room flow: it builds its room controller, carries the connection events that the root follows
+// and listens to the root's restart events. It does no matchmaking and opens no connection, so it is never in a
+// room and never raises its events.
 class LobbyController {
 public:
     LobbyController(MainGame::GameController* root, GameMode::GameModeController* gameMode, Team::TeamController* team);

@@ -4,8 +4,8 @@
 
 namespace Korvel::Hushling::Tutorial {
 
-// The StarterTutorial scene's controller (registered while it exists); IsFinishedStarterTutorial turns true when
-// the scripted tutorial has ended. The tutorial issue gives it its script.
+// The StarterTutorial scene's controller (registered while it exists), which the StarterTutorial application
+// state waits on. It runs no tutorial script: IsFinishedStarterTutorial turns true when SetFinished is called.
 class StarterTutorialController final : public Engine::Component {
 public:
     bool IsFinishedStarterTutorial() const { return isFinished; }
