@@ -16,7 +16,7 @@ if(HUSHLING_FUZZ)
     message(FATAL_ERROR "HUSHLING_FUZZ needs clang (libFuzzer); use the fuzz preset")
   endif()
   # Every library gets the fuzzer's coverage hooks; only the harnesses link the fuzzer's own main
-  # (tests/fuzz). The function-type check is off: clang 14's check misreads the engine's component calls.
+  # (tests/fuzz). The function-type check is off: under clang 14 it stops the engine's component code.
   target_compile_options(hushling_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
                                                     -fno-sanitize=function -fno-sanitize-recover=undefined
                                                     -fno-omit-frame-pointer)

@@ -2,7 +2,8 @@
 # Runs a fuzzing harness (tests/fuzz) for SECONDS on its seed corpus, building the fuzz preset (clang) first.
 # Usage: scripts/fuzz.sh HARNESS SECONDS, or scripts/fuzz.sh all SECONDS for every harness at once.
 # Inputs found along the way are kept in build/fuzz/corpus-work/<harness>/ for the next run; an input that
-# crashes or breaks a round trip is written to build/fuzz/findings/ and fails the command.
+# crashes or breaks a round trip is written to build/fuzz/findings/ and fails the command. HUSHLING_BUILD_JOBS
+# limits the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +24,7 @@ else
 fi
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${HUSHLING_BUILD_JOBS:-5}"
+cmake --build --preset fuzz ${HUSHLING_BUILD_JOBS:+-j "$HUSHLING_BUILD_JOBS"}
 
 build=build/fuzz
 mkdir -p "$build/findings" "$build/logs"

@@ -27,36 +27,36 @@ std::string Written(const HttpRequestMessage& message) {
     return out.str();
 }
 
-BackendSettings Quiet(BackendSettings settings) {
+BackendSettings Settings(size_t maxBodyBytes, size_t maxHeaderBytes) {
+    BackendSettings settings;
+    settings.maxBodyBytes = maxBodyBytes;
+    settings.maxHeaderBytes = maxHeaderBytes;
     settings.logger = [](BackendLogLevel, std::string_view) {};
     return settings;
 }
 
-// The server's own limits. Tokens issued pile up in the database, so it starts afresh now and then.
-InProcessBackend& Backend() {
-    static std::unique_ptr<InProcessBackend> backend;
-    static int served = 0;
-    if (backend == nullptr || ++served % 10000 == 0)
-        backend = std::make_unique<InProcessBackend>(Quiet(BackendSettings{}));
-    return *backend;
+// Three backends: the server's own limits; limits small enough for fuzzed inputs to cross them; and none, to
+// read the written form back (writing may lengthen a header block that was just under a limit). Tokens issued
+// pile up in their in-memory databases, so they start afresh now and then.
+struct Backends {
+    InProcessBackend server{Settings(BackendSettings{}.maxBodyBytes, BackendSettings{}.maxHeaderBytes)};
+    InProcessBackend tight{Settings(64, 256)};
+    InProcessBackend unlimited{Settings(64u << 20, 1u << 30)};
+};
+
+Backends& Renewed() {
+    static std::unique_ptr<Backends> backends;
+    static int inputs = 0;
+    if (backends == nullptr || ++inputs % 10000 == 0)
+        backends = std::make_unique<Backends>();
+    return *backends;
 }
 
-// Reads the written form back without limits: writing may lengthen a header block that was just under them.
-InProcessBackend& Unlimited() {
-    static InProcessBackend backend([] {
-        BackendSettings settings = Quiet(BackendSettings{});
-        settings.maxBodyBytes = 64u << 20;
-        settings.maxHeaderBytes = 1u << 30;
-        return settings;
-    }());
-    return backend;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view input = Korvel::Fuzz::AsText(data, size);
-    for (const ServedExchange& exchange : Backend().Serve(input)) {
+void Answer(InProcessBackend& backend, InProcessBackend& unlimited, std::string_view input) {
+    const std::vector<ServedExchange> served = backend.Serve(input);
+    for (size_t i = 0; i < served.size(); ++i) {
+        const ServedExchange& exchange = served[i];
+        Check(!exchange.closes || i + 1 == served.size(), "backend", "an answer after the connection closed", input);
         const std::string body = Envelope::Serialize(exchange.reply);
         const auto envelope = nlohmann::ordered_json::parse(body, nullptr, false);
         Check(envelope.is_object() && envelope.dump() == body, "backend", "an answer that is no JSON object", input,
@@ -66,11 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!exchange.request)
             continue;
         const std::string text = Written(*exchange.request);
-        const std::vector<ServedExchange> again = Unlimited().Serve(text);
+        const std::vector<ServedExchange> again = unlimited.Serve(text);
         Check(!again.empty() && again.front().request.has_value(), "backend", "the written request does not parse",
               input, text);
         const std::string second = Written(*again.front().request);
         Check(second == text, "backend", "the written request parses to another", text, second);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input = Korvel::Fuzz::AsText(data, size);
+    Backends& backends = Renewed();
+    Answer(backends.server, backends.unlimited, input);
+    Answer(backends.tight, backends.unlimited, input);
     return 0;
 }
