@@ -11,6 +11,18 @@ if(HUSHLING_SANITIZE)
   target_link_options(hushling_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(hushling_options INTERFACE HUSHLING_SANITIZED=1)
 endif()
+if(HUSHLING_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "HUSHLING_FUZZ needs clang (libFuzzer); use the fuzz preset")
+  endif()
+  # Every library gets the fuzzer's coverage hooks; only the harnesses link the fuzzer's own main
+  # (tests/fuzz). The function-type check is off: under clang 14 it stops the engine's component code.
+  target_compile_options(hushling_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                    -fno-sanitize=function -fno-sanitize-recover=undefined
+                                                    -fno-omit-frame-pointer)
+  target_link_options(hushling_options INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(hushling_options INTERFACE HUSHLING_SANITIZED=1)
+endif()
 
 # One precompiled header shared by every library: the standard headers and JSON that nearly all of them include.
 add_library(hushling_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)

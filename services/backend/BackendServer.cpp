@@ -8,11 +8,10 @@
 #include <future>
 #include <thread>
 
-#include "services/backend/AuthController.h"
 #include "services/backend/BackendContext.h"
 #include "services/backend/BackendDatabase.h"
 #include "services/backend/BackendSession.h"
-#include "services/backend/HealthController.h"
+#include "services/backend/Endpoints.h"
 #include "services/backend/Router.h"
 #include "services/backend/TokenStore.h"
 
@@ -125,8 +124,7 @@ bool BackendServer::Start(std::string* error) {
         impl->settings.tokenLifetimeSeconds);
     impl->context = std::make_unique<BackendContext>(BackendContext{impl->settings, *impl->database, *impl->tokens});
     impl->router = std::make_unique<Router>(*impl->context);
-    HealthController::Register(*impl->router, *impl->context);
-    AuthController::Register(*impl->router, *impl->context);
+    RegisterEndpoints(*impl->router, *impl->context);
     impl->shared = std::make_unique<SessionShared>(SessionShared{impl->settings, *impl->context, *impl->router});
 
     impl->io = std::make_unique<asio::io_context>(1);

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "services/backend/BackendContext.h"
-#include "services/backend/BackendRequest.h"
 #include "services/backend/BackendSettings.h"
-#include "services/backend/Router.h"
+#include "services/backend/HttpExchange.h"
 
 namespace Korvel::Services::Backend {
 
@@ -30,22 +29,6 @@ std::chrono::milliseconds IdleTimeout(const BackendSettings& settings) {
 
 bool NearTheCap(const SessionShared& shared) {
     return shared.openSessions * 4 >= shared.settings.maxConnections * 3;
-}
-
-BackendRequest ToBackendRequest(const http::request<http::string_body>& message) {
-    BackendRequest request;
-    request.method = std::string(message.method_string());
-    const std::string_view target(message.target().data(), message.target().size());
-    const size_t question = target.find('?');
-    request.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos) {
-        request.rawQuery = std::string(target.substr(question + 1));
-    }
-    for (const auto& field : message) {
-        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    }
-    request.body = message.body();
-    return request;
 }
 
 }  // namespace
@@ -98,9 +81,7 @@ void BackendSession::StopWaiting() {
 }
 
 void BackendSession::ReadHeader() {
-    parser.emplace();
-    parser->body_limit(shared.settings.maxBodyBytes);
-    parser->header_limit(static_cast<std::uint32_t>(shared.settings.maxHeaderBytes));
+    PrepareRequestParser(parser, shared.settings);
     waitTicket = shared.nextWaitTicket++;
     waitingSince = std::chrono::steady_clock::now();
     shared.waitingForHeader.emplace(waitTicket, this);
@@ -142,26 +123,13 @@ void BackendSession::OnRequest(beast::error_code ec) {
         return;
     }
     const Request& message = parser->get();
-    BackendRequest request = ToBackendRequest(message);
-    const BackendReply reply = shared.router.Dispatch(request);
-    // The path only: the query and the form may carry secrets.
-    shared.context.Log(reply.status < 400 ? BackendLogLevel::Info : BackendLogLevel::Warning,
-                       request.method + " " + request.path.substr(0, 200) + " -> " + std::to_string(reply.status));
+    const BackendReply reply = AnswerRequest(message, shared);
     Send(reply, message.version(), message.keep_alive(), message.method() == http::verb::head);
 }
 
 void BackendSession::OnReadError(beast::error_code ec) {
-    const auto& httpCategory = http::make_error_code(http::error::bad_method).category();
-    if (ec == http::error::body_limit) {
-        Send(
-            shared.router.Refuse(
-                413, "", "The request body is larger than " + std::to_string(shared.settings.maxBodyBytes) + " bytes."),
-            11, false, false);
-    } else if (ec == http::error::header_limit) {
-        Send(shared.router.Refuse(431, "", "The request headers are too large."), 11, false, false);
-    } else if (ec.category() == httpCategory && ec != http::error::end_of_stream &&
-               ec != http::error::partial_message) {
-        Send(shared.router.Refuse(400, "", "Malformed HTTP request."), 11, false, false);
+    if (std::optional<BackendReply> refusal = AnswerReadError(ec, shared)) {
+        Send(*refusal, 11, false, false);
     } else {
         Close();  // end of stream, time-out, reset: nothing to answer
     }

@@ -1,0 +1,35 @@
+#include "services/backend/InProcessBackend.h"
+
+#include <stdexcept>
+
+#include "services/backend/BackendContext.h"
+#include "services/backend/BackendDatabase.h"
+#include "services/backend/BackendSession.h"
+#include "services/backend/Endpoints.h"
+#include "services/backend/Router.h"
+#include "services/backend/TokenStore.h"
+
+namespace Korvel::Services::Backend {
+
+InProcessBackend::InProcessBackend(BackendSettings settingsIn) : settings(std::move(settingsIn)) {
+    settings.dataFolder.clear();
+    std::string error;
+    database = BackendDatabase::Open("", error);
+    if (database == nullptr) {
+        throw std::runtime_error("InProcessBackend: " + error);
+    }
+    tokens = std::make_unique<TokenStore>(
+        *database, [this] { return UnixSeconds(settings); }, settings.tokenLifetimeSeconds);
+    context = std::make_unique<BackendContext>(BackendContext{settings, *database, *tokens});
+    router = std::make_unique<Router>(*context);
+    RegisterEndpoints(*router, *context);
+    shared = std::make_unique<SessionShared>(SessionShared{settings, *context, *router});
+}
+
+InProcessBackend::~InProcessBackend() = default;
+
+std::vector<ServedExchange> InProcessBackend::Serve(std::string_view bytes) {
+    return ServeBytes(bytes, *shared);
+}
+
+}  // namespace Korvel::Services::Backend
