@@ -127,6 +127,43 @@ TEST(ApplicationStates, LoginAndTutorialScreensMoveTheFlowOn) {
     EXPECT_TRUE(sc->ChangeState(S(GameStateType::MainMenu)));
 }
 
+// Each visit loads its scene anew, and the new scene's controllers are the ones the states wait for.
+TEST(ApplicationStates, ScenesVisitedAgainRegisterTheirNewControllers) {
+    Game game;
+    Engine::LogCapture log(game.runtime.Logs());
+    auto waitFor = [&](auto getter) {
+        for (int i = 0; i < 120 && getter() == nullptr; ++i)
+            game.Frames(1);
+        return getter();
+    };
+    auto loginScreen = [] { return SharedContext::Get<UI::LoginController>(); };
+    auto tutorialScreen = [] { return SharedContext::Get<Tutorial::StarterTutorialController>(); };
+    game.Boot();
+    ASSERT_TRUE(game.RunUntilState(GameStateType::Login));
+    ASSERT_NE(waitFor(loginScreen), nullptr);
+
+    // No stored user: a restart signs nobody in and comes back to a second Login scene.
+    game.Root()->RestartGame(false);
+    ASSERT_EQ(game.State(), S(GameStateType::FetchConfig));
+    ASSERT_TRUE(game.RunUntilState(GameStateType::Login));
+    auto* login = waitFor(loginScreen);
+    ASSERT_NE(login, nullptr) << "the second Login scene's controller is registered";
+    login->SetLoggedIn();
+    ASSERT_TRUE(game.RunUntilState(GameStateType::StarterTutorial, 120));
+    ASSERT_NE(waitFor(tutorialScreen), nullptr);
+
+    // Now a stored guest without the tutorial: the restart leads to a second StarterTutorial scene.
+    game.home.StoreGuest(R"({})");
+    Settings::PlayerPrefs::Store().Reload();
+    game.Root()->RestartGame(false);
+    ASSERT_TRUE(game.RunUntilState(GameStateType::StarterTutorial));
+    auto* tutorial = waitFor(tutorialScreen);
+    ASSERT_NE(tutorial, nullptr) << "the second StarterTutorial scene's controller is registered";
+    tutorial->SetFinished();
+    ASSERT_TRUE(game.RunUntilState(GameStateType::MainMenu, 120));
+    EXPECT_FALSE(log.Contains(Engine::LogSeverity::Error, "has no title")) << "each FetchConfig visit finds its title";
+}
+
 TEST(ApplicationStates, AFailedFetchLeadsToErrorWithoutTitleOrSignIn) {
     Game game;
     game.home.StoreGuest(R"({"starter_tutorial":[]})");
