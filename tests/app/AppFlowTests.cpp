@@ -164,6 +164,39 @@ TEST(ApplicationStates, ScenesVisitedAgainRegisterTheirNewControllers) {
     EXPECT_FALSE(log.Contains(Engine::LogSeverity::Error, "has no title")) << "each FetchConfig visit finds its title";
 }
 
+namespace {
+// An application state whose entry fails a frame after it began.
+class FailingEntryState final : public MainGame::BaseGameState {
+public:
+    using BaseGameState::BaseGameState;
+    int Type() const override { return S(GameStateType::Login); }
+    void OnEnterState() override { entry = Run(); }
+
+private:
+    Engine::Task<> Run() {
+        co_await Engine::Yield();
+        throw std::runtime_error("the scene went missing");
+    }
+};
+struct FailingEntryStates final : State::StateController {
+    FailingEntryStates() {
+        AddState<FailingEntryState>(MainGame::GameStateParam{this, nullptr, nullptr});
+        InitializeStates(S(GameStateType::Login));
+    }
+};
+}  // namespace
+
+TEST(ApplicationStates, AFailedEntryIsLoggedWhenItFailsWhileTheStateStays) {
+    Engine::Runtime runtime{nullptr, Engine::RuntimeOptions{.echoLog = false}};
+    Engine::Runtime::Scope scope{runtime};
+    Engine::LogCapture log(runtime.Logs());
+    FailingEntryStates states;
+    runtime.StepFor(3);
+    EXPECT_TRUE(log.Contains(Engine::LogSeverity::Error, "the scene went missing"));
+    EXPECT_TRUE(log.Contains(Engine::LogSeverity::Error, "Login")) << "the line names the state";
+    EXPECT_EQ(states.CurrentStateType(), S(GameStateType::Login));
+}
+
 TEST(ApplicationStates, AFailedFetchLeadsToErrorWithoutTitleOrSignIn) {
     Game game;
     game.home.StoreGuest(R"({"starter_tutorial":[]})");
