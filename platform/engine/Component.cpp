@@ -96,9 +96,6 @@ namespace Detail {
 void ReportHandlerError(const char* what) {
     Log::Error(std::string("Event handler failed: ") + what);
 }
-bool IsTargetAlive(const Object* object, ObjectId id) {
-    return object->GetRuntime() == nullptr || object->GetRuntime()->Objects().IsAlive(id);
-}
 }  // namespace Detail
 
 }  // namespace Korvel::Engine

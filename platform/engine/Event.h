@@ -11,18 +11,21 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Ref.h"
 
 namespace Korvel::Engine {
 
 namespace Detail {
 void ReportHandlerError(const char* what);
-bool IsTargetAlive(const Object* object, ObjectId id);
 }  // namespace Detail
 
 // A multicast event owned by its emitter. Handlers are subscribed and unsubscribed by identity (an object and a
 // member function, or an explicit key), so Unsubscribe after Subscribe restores the list; Connect returns a
-// token that releases itself. Invoke runs over a snapshot, skips handlers removed or whose engine object was
-// destroyed during the emit, and logs what a handler throws instead of letting it escape. Main thread only.
+// token that releases itself. Invoke runs over a snapshot, skips handlers removed during the emit, and logs what a
+// handler throws instead of letting it escape. A member function of an engine object is called only while that
+// object lives: the subscription keeps the target's id and runtime and asks the runtime, never the target, so a
+// destroyed (even freed) target is skipped and its subscription dropped. Such an event must not be invoked after
+// the target's runtime is gone. Main thread only.
 template <class... Args>
 class Event {
     struct EntryBase {
@@ -69,7 +72,7 @@ public:
         if constexpr (std::is_base_of_v<Object, T>) {
             const Object* object = target;
             if (object->Id()) {
-                entry->liveObject = object;
+                entry->liveRuntime = object->GetRuntime();
                 entry->liveId = object->Id();
             }
         }
@@ -103,9 +106,7 @@ public:
         Compact();
         auto snapshot = entries;
         for (auto& entry : snapshot) {
-            if (entry->removed)
-                continue;
-            if (entry->liveObject != nullptr && !Detail::IsTargetAlive(entry->liveObject, entry->liveId))
+            if (entry->removed || entry->IsDead())
                 continue;
             try {
                 entry->handler(args...);
@@ -125,7 +126,7 @@ public:
     size_t Count() const {
         size_t n = 0;
         for (auto& e : entries)
-            if (!e->removed)
+            if (!e->removed && !e->IsDead())
                 ++n;
         return n;
     }
@@ -140,8 +141,10 @@ private:
     struct Entry : EntryBase {
         Key key;
         Handler handler;
-        const Object* liveObject = nullptr;
+        // Set for member functions of engine objects.
+        const Runtime* liveRuntime = nullptr;
         ObjectId liveId{};
+        bool IsDead() const { return liveId && !IsObjectAlive(liveRuntime, liveId); }
     };
 
     template <class T, class M>
@@ -158,6 +161,7 @@ private:
         entries.push_back(std::move(entry));
     }
     void RemoveLast(const Key& key) {
+        Compact();  // a dead target's address may belong to a new subscriber now
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             if (!(*it)->removed && (*it)->key == key) {
                 (*it)->removed = true;
@@ -166,7 +170,11 @@ private:
         }
     }
     void Compact() {
-        std::erase_if(entries, [](const std::shared_ptr<Entry>& e) { return e->removed; });
+        std::erase_if(entries, [](const std::shared_ptr<Entry>& e) {
+            if (e->IsDead())
+                e->removed = true;
+            return e->removed;
+        });
     }
 
     std::vector<std::shared_ptr<Entry>> entries;

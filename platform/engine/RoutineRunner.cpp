@@ -175,10 +175,25 @@ RoutineHandle RoutineRunner::StartChild(Handle coroutine, RoutineHandle parent) 
     return handle;
 }
 
+bool RoutineRunner::HostLives(const Entry& entry) const {
+    if (entry.host == nullptr)
+        return true;
+    // The id answers first: a destroyed host's memory may already be gone. A live id guarantees the memory, so
+    // only then is the host's activation read.
+    if (!runtime.Objects().IsAlive(entry.hostId))
+        return false;
+    const GameObject* owner = entry.host->gameObject();
+    return owner != nullptr && owner->activeInHierarchy();
+}
+
 void RoutineRunner::Resume(RoutineHandle handle) {
     Entry* e = Find(handle);
     if (e == nullptr || e->running)
         return;
+    if (!HostLives(*e)) {
+        Stop(handle);
+        return;
+    }
     e->running = true;
     Handle coroutine = e->coroutine;
     coroutine.resume();
@@ -288,6 +303,11 @@ void RoutineRunner::RunPass(bool endOfFrame) {
         Entry* e = Find(h);
         if (e == nullptr || e->running || e->stopRequested)
             continue;
+        if (!HostLives(*e)) {
+            // Before the wait is asked: a condition may read its dead host.
+            Stop(h);
+            continue;
+        }
         auto& wait = e->coroutine.promise().wait;
         bool due;
         if (endOfFrame) {

@@ -10,7 +10,9 @@ namespace Korvel::Engine {
 
 class Component;
 
-// Owns every running routine of one runtime and resumes them from the frame. Main thread only.
+// Owns every running routine of one runtime and resumes them from the frame. A routine never resumes (and its
+// wait condition is never asked again) once its host is destroyed or its host's object is inactive, whatever it
+// waits for; its frame, with its scope guards, goes when the runner next looks at it. Main thread only.
 class RoutineRunner {
 public:
     explicit RoutineRunner(Runtime& runtime) : runtime(runtime) {}
@@ -57,6 +59,8 @@ private:
     Entry* Find(RoutineHandle handle);
     const Entry* Find(RoutineHandle handle) const;
     bool IsDue(const Entry& entry) const;
+    // False from the moment the host is destroyed (its id is retired) or its object is deactivated.
+    bool HostLives(const Entry& entry) const;
     void Resume(RoutineHandle handle);
     void Finish(RoutineHandle handle);
     RoutineHandle StartChild(Handle child, RoutineHandle parent);

@@ -127,6 +127,76 @@ TEST(ApplicationStates, LoginAndTutorialScreensMoveTheFlowOn) {
     EXPECT_TRUE(sc->ChangeState(S(GameStateType::MainMenu)));
 }
 
+// Each visit loads its scene anew, and the new scene's controllers are the ones the states wait for.
+TEST(ApplicationStates, ScenesVisitedAgainRegisterTheirNewControllers) {
+    Game game;
+    Engine::LogCapture log(game.runtime.Logs());
+    auto waitFor = [&](auto getter) {
+        for (int i = 0; i < 120 && getter() == nullptr; ++i)
+            game.Frames(1);
+        return getter();
+    };
+    auto loginScreen = [] { return SharedContext::Get<UI::LoginController>(); };
+    auto tutorialScreen = [] { return SharedContext::Get<Tutorial::StarterTutorialController>(); };
+    game.Boot();
+    ASSERT_TRUE(game.RunUntilState(GameStateType::Login));
+    ASSERT_NE(waitFor(loginScreen), nullptr);
+
+    // No stored user: a restart signs nobody in and comes back to a second Login scene.
+    game.Root()->RestartGame(false);
+    ASSERT_EQ(game.State(), S(GameStateType::FetchConfig));
+    ASSERT_TRUE(game.RunUntilState(GameStateType::Login));
+    auto* login = waitFor(loginScreen);
+    ASSERT_NE(login, nullptr) << "the second Login scene's controller is registered";
+    login->SetLoggedIn();
+    ASSERT_TRUE(game.RunUntilState(GameStateType::StarterTutorial, 120));
+    ASSERT_NE(waitFor(tutorialScreen), nullptr);
+
+    // Now a stored guest without the tutorial: the restart leads to a second StarterTutorial scene.
+    game.home.StoreGuest(R"({})");
+    Settings::PlayerPrefs::Store().Reload();
+    game.Root()->RestartGame(false);
+    ASSERT_TRUE(game.RunUntilState(GameStateType::StarterTutorial));
+    auto* tutorial = waitFor(tutorialScreen);
+    ASSERT_NE(tutorial, nullptr) << "the second StarterTutorial scene's controller is registered";
+    tutorial->SetFinished();
+    ASSERT_TRUE(game.RunUntilState(GameStateType::MainMenu, 120));
+    EXPECT_FALSE(log.Contains(Engine::LogSeverity::Error, "has no title")) << "each FetchConfig visit finds its title";
+}
+
+namespace {
+// An application state whose entry fails a frame after it began.
+class FailingEntryState final : public MainGame::BaseGameState {
+public:
+    using BaseGameState::BaseGameState;
+    int Type() const override { return S(GameStateType::Login); }
+    void OnEnterState() override { entry = Run(); }
+
+private:
+    Engine::Task<> Run() {
+        co_await Engine::Yield();
+        throw std::runtime_error("the scene went missing");
+    }
+};
+struct FailingEntryStates final : State::StateController {
+    FailingEntryStates() {
+        AddState<FailingEntryState>(MainGame::GameStateParam{this, nullptr, nullptr});
+        InitializeStates(S(GameStateType::Login));
+    }
+};
+}  // namespace
+
+TEST(ApplicationStates, AFailedEntryIsLoggedWhenItFailsWhileTheStateStays) {
+    Engine::Runtime runtime{nullptr, Engine::RuntimeOptions{.echoLog = false}};
+    Engine::Runtime::Scope scope{runtime};
+    Engine::LogCapture log(runtime.Logs());
+    FailingEntryStates states;
+    runtime.StepFor(3);
+    EXPECT_TRUE(log.Contains(Engine::LogSeverity::Error, "the scene went missing"));
+    EXPECT_TRUE(log.Contains(Engine::LogSeverity::Error, "Login")) << "the line names the state";
+    EXPECT_EQ(states.CurrentStateType(), S(GameStateType::Login));
+}
+
 TEST(ApplicationStates, AFailedFetchLeadsToErrorWithoutTitleOrSignIn) {
     Game game;
     game.home.StoreGuest(R"({"starter_tutorial":[]})");

@@ -194,6 +194,35 @@ TEST(Destroy, DestroyedSubscriberIsSkippedDuringAnEmit) {
     EXPECT_EQ(victim->calls, 0);
 }
 
+TEST(Events, ADeadTargetIsNeverCalledWhetherItsMemoryLivesOrNot) {
+    struct Listener : Component {
+        int* calls = nullptr;
+        void OnPing() { ++*calls; }
+    };
+    enum class After { DestroyInTheSameFrame, TeardownWithMemoryKept, TeardownAndFree };
+    for (After after : {After::DestroyInTheSameFrame, After::TeardownWithMemoryKept, After::TeardownAndFree}) {
+        SCOPED_TRACE(static_cast<int>(after));
+        World w;
+        int calls = 0;
+        Event<> ping;
+        auto* listener = GameObject::Create("listener")->AddComponent<Listener>();
+        listener->calls = &calls;
+        ping.Subscribe(listener, &Listener::OnPing);
+        ping.Invoke();
+        ASSERT_EQ(calls, 1);
+
+        std::shared_ptr<Object> kept;
+        if (after == After::TeardownWithMemoryKept)
+            kept = listener->KeepAlive();
+        Object::Destroy(listener->gameObject());
+        if (after != After::DestroyInTheSameFrame)
+            w.runtime.StepFor(1);
+        ping.Invoke();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(ping.Empty()) << "a dead target's subscription is dropped";
+    }
+}
+
 TEST(Events, UnsubscribeByIdentityRestoresTheList) {
     World w;
     struct Counter {

@@ -201,4 +201,24 @@ TEST(SinglePlayerMatch, WithoutTeamsTheLoadFailsAfterTheTimeOut) {
     EXPECT_TRUE(m.InState(GameplayState::End));
 }
 
+TEST(SinglePlayerMatch, ASecondMatchInARowHasItsOwnRegisteredRoot) {
+    SingleMatch m;
+    for (int match = 1; match <= 2; ++match) {
+        SCOPED_TRACE(match);
+        if (match == 2) {
+            Team::TeamController* teams = m.game.Root()->GetTeamController();
+            teams->AssignLocalPlayerId("me");
+            teams->CreateNewTeam({"me"}, {"bot"});
+            m.gameplay = nullptr;
+        }
+        ASSERT_TRUE(m.StartMatch()) << "the match root is registered";
+        ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::Result); }, 60 * 40));
+        m.game.Frames(2);
+        m.gameplay->ExitGameplay();
+        ASSERT_TRUE(m.game.RunUntilState(GameStateType::MainMenu));
+        m.game.Frames(5);
+        EXPECT_EQ(SharedContext::Get<GameplayController>(), nullptr);
+    }
+}
+
 }  // namespace

@@ -8,8 +8,7 @@ namespace Korvel::Hushling::GameEnvironment {
 using ::Korvel::Utilities::SharedContext;
 
 GameEnvironmentController::~GameEnvironmentController() {
-    if (record != nullptr && SharedContext::Get<GameEnvironmentConfig>() == record.get())
-        SharedContext::Remove<GameEnvironmentConfig>();
+    registration.Release();  // before the record it names goes
 }
 
 void GameEnvironmentController::Init() {
@@ -21,10 +20,11 @@ void GameEnvironmentController::Init() {
 void GameEnvironmentController::Init(std::shared_ptr<GameEnvironmentConfig> current) {
     if (current == nullptr)
         return;
-    const bool taken = SharedContext::Get<GameEnvironmentConfig>() != nullptr;
-    SharedContext::Add<GameEnvironmentConfig>(current.get());  // reports the refusal of a taken key
-    if (!taken)
-        record = std::move(current);
+    auto accepted = SharedContext::Register<GameEnvironmentConfig>(current.get());  // reports a refusal
+    if (!accepted)
+        return;
+    registration = std::move(accepted);
+    record = std::move(current);
 }
 
 }  // namespace Korvel::Hushling::GameEnvironment

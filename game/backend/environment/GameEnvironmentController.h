@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/backend/environment/GameEnvironmentConfig.h"
+#include "game/core/utilities/SharedContext.h"
 
 namespace Korvel::Hushling::GameEnvironment {
 
@@ -28,6 +29,7 @@ public:
 
 private:
     std::shared_ptr<GameEnvironmentConfig> record;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::GameEnvironment

@@ -55,7 +55,7 @@ void NetworkBackendManager::Fields(Engine::FieldVisitor& v) {
 
 void NetworkBackendManager::Awake() {
     Engine::Object::DontDestroyOnLoad(gameObject());
-    SharedContext::Add<NetworkBackendManager>(this);
+    registration = SharedContext::Register<NetworkBackendManager>(this);
 
     Engine::Runtime* runtime = GetRuntime();
     client = std::make_shared<Platform::Http::HttpClient>(Platform::Http::MakeRuntimeHttpLogger(runtime->Logs()));
@@ -84,8 +84,7 @@ void NetworkBackendManager::OnDestroy() {
         remote->OnFetchConfigStarted.Unsubscribe(this, &NetworkBackendManager::OnFetchConfigStarted);
     remoteConfigController.Reset();
     gameConfig.reset();
-    if (SharedContext::Get<NetworkBackendManager>() == this)
-        SharedContext::Remove<NetworkBackendManager>();
+    registration.Release();
     isDestroyed = true;
 
     pump.reset();

@@ -10,6 +10,7 @@
 #include "game/backend/environment/GameEnvironmentConfig.h"
 #include "game/backend/network/BaseResponseModel.h"
 #include "game/backend/network/RequestDetails.h"
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
@@ -123,6 +124,7 @@ private:
     std::deque<RequestDetails> waitToRequestQueue;
     std::optional<RequestDetails> currentRequest;
     bool isDestroyed = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
     int clearCount = 0;
     // Moves on with every clear, so a completion can tell that a callback cleared the queue under it.
     unsigned clearEpoch = 0;

@@ -30,7 +30,7 @@ void RemoteConfigController::Fields(Engine::FieldVisitor& v) {
 
 void RemoteConfigController::Awake() {
     Engine::Object::DontDestroyOnLoad(gameObject());
-    ::Korvel::Utilities::SharedContext::Add<RemoteConfigController>(this);
+    registration = ::Korvel::Utilities::SharedContext::Register<RemoteConfigController>(this);
 }
 
 bool RemoteConfigController::FetchAndActivate() {

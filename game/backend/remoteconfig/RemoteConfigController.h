@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 
@@ -32,9 +33,11 @@ public:
 
 protected:
     void Awake() override;
+    void OnDestroy() override { registration.Release(); }
 
 private:
     bool isFetched = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::FireBaseRemoteConfig

@@ -68,12 +68,11 @@ std::string UserSignInManager::PlayerRecordPath(const std::string& guestId) {
 
 void UserSignInManager::Awake() {
     Engine::Object::DontDestroyOnLoad(gameObject());
-    SharedContext::Add<UserSignInManager>(this);
+    registration = SharedContext::Register<UserSignInManager>(this);
 }
 
 void UserSignInManager::OnDestroy() {
-    if (SharedContext::Get<UserSignInManager>() == this)
-        SharedContext::Remove<UserSignInManager>();
+    registration.Release();
 }
 
 std::string UserSignInManager::GetUserCurrentProviderId() const {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/backend/userdata/UserDataModel.h"
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 
@@ -36,6 +37,7 @@ protected:
 private:
     bool isAuthenticating = false;
     bool isExistingOnBackend = true;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::Authentication

@@ -13,13 +13,12 @@ UserDataManager::~UserDataManager() {
 void UserDataManager::Init() {
     if (isInitialized)
         return;
-    SharedContext::Add<UserDataManager>(this);
+    registration = SharedContext::Register<UserDataManager>(this);
     isInitialized = true;
 }
 
 void UserDataManager::Dispose() {
-    if (isInitialized && SharedContext::Get<UserDataManager>() == this)
-        SharedContext::Remove<UserDataManager>();
+    registration.Release();
     isInitialized = false;
     userData.reset();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/backend/userdata/UserDataModel.h"
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Event.h"
 
 namespace Korvel::Hushling::UserData {
@@ -24,6 +25,7 @@ public:
 
 private:
     bool isInitialized = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
     std::unique_ptr<UserDataModel> userData;
 };
 

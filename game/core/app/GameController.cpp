@@ -27,7 +27,7 @@ namespace Korvel::Hushling::MainGame {
 using ::Korvel::Utilities::SharedContext;
 
 GameController::GameController() {
-    SharedContext::Add<GameController>(this);
+    registration = SharedContext::Register<GameController>(this);
     gameDataManager = SharedContext::Get<GameData::GameDataManager>();
     userDataManager = SharedContext::Get<UserData::UserDataManager>();
     userSignInManager = SharedContext::Get<Authentication::UserSignInManager>();
@@ -151,8 +151,7 @@ void GameController::Dispose() {
     if (errorMessageController)
         errorMessageController->Unsucscribe();
     Unsubscribe();
-    if (SharedContext::Get<GameController>() == this)
-        SharedContext::Remove<GameController>();
+    registration.Release();
 }
 
 void GameController::OnDisconnected() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/backend/userdata/UserDataModel.h"
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Event.h"
 
 namespace Korvel::Hushling::GameMode {
@@ -90,7 +91,7 @@ public:
     void GoToShop() {}
     void ChangeToGameplayState();
     // Only on the room's master client: broadcasts the start of the match on `stageId` (every client moves to the
-    // match when that event arrives). The match protocol brings the broadcast; until then nothing is sent.
+    // match when that event arrives, this one included).
     void GoToGameplay(const std::string& stageId);
     void RestartGame(bool clearFetchConfig);
     void InvokeOnRestartErrorOccured();
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<GameStateController> stateController;
     bool isSubscribed = false;
     bool isDisposed = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::MainGame

@@ -37,7 +37,7 @@ void GameInitializer::Awake() {
     Engine::Object::DontDestroyOnLoad(gameObject());
     assetManager =
         std::make_unique<AssetManagement::AssetManager>(std::make_unique<AssetManagement::AddressableService>());
-    SharedContext::Add<AssetManagement::AssetManager>(assetManager.get());
+    assetManagerRegistration = SharedContext::Register<AssetManagement::AssetManager>(assetManager.get());
     if (gameDataManager)
         gameDataManager->Init(remoteConfigController.Get());
     else
@@ -59,8 +59,7 @@ void GameInitializer::OnDestroy() {
         gameController->Dispose();
     if (userDataManager)
         userDataManager->Dispose();
-    if (SharedContext::Get<AssetManagement::AssetManager>() == assetManager.get())
-        SharedContext::Remove<AssetManagement::AssetManager>();
+    assetManagerRegistration.Release();
 }
 
 }  // namespace Korvel::Hushling::MainGame

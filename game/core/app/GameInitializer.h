@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
@@ -54,6 +55,7 @@ protected:
 
 private:
     std::unique_ptr<AssetManagement::AssetManager> assetManager;
+    ::Korvel::Utilities::SharedContext::Registration assetManagerRegistration;
     std::unique_ptr<UserData::UserDataManager> userDataManager;
     std::unique_ptr<GameController> gameController;
 };

@@ -32,8 +32,20 @@ struct GameStateParam {
     GameStateController* gameStateController;
 };
 
-// Base of the application states: each loads its scene on entry and waits for what the scene reports, in an
-// asynchronous entry routine that nothing awaits (an error in it ends it and is logged; the state stays).
+// A state's asynchronous entry routine, which nothing awaits: assigning one keeps it and logs its error the moment
+// it fails (the state stays where it is), not when the task is let go at the next visit or at shutdown.
+class GameStateEntry {
+public:
+    explicit GameStateEntry(const State::BaseState* owner) : owner(owner) {}
+    GameStateEntry& operator=(Engine::Task<> routine);
+
+private:
+    const State::BaseState* owner;
+    Engine::Task<> watched;
+};
+
+// Base of the application states: each loads its scene on entry and waits for what the scene reports, in its
+// entry routine.
 class BaseGameState : public State::BaseState {
 public:
     explicit BaseGameState(const GameStateParam& param)
@@ -47,8 +59,7 @@ protected:
 
     GameController* gameController;
     GameStateController* gameStateController;
-    // The entry routine; kept so that the task's frame is owned while it runs.
-    Engine::Task<> entry;
+    GameStateEntry entry{this};
 };
 
 // The application's state machine: one scene per state, moved along the registered edges only.

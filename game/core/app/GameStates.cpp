@@ -1,4 +1,6 @@
 // The application states: what each does when entered, and the edges it registers.
+#include <optional>
+
 #include "game/backend/fetchconfig/FetchConfigController.h"
 #include "game/backend/signin/UserSignInManager.h"
 #include "game/backend/userdata/UserDataManager.h"
@@ -185,6 +187,27 @@ public:
 };
 
 }  // namespace
+
+namespace {
+Engine::Task<> ReportFailure(Engine::Task<> routine, int stateType) {
+    std::optional<std::string> failure;
+    try {
+        co_await routine;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (failure)
+        DebugLogHelper::LogError(std::string("[GameStateController] OnEnterState : the entry of ") +
+                                 GameStateName(stateType) + " failed: " + *failure);
+}
+}  // namespace
+
+GameStateEntry& GameStateEntry::operator=(Engine::Task<> routine) {
+    watched = ReportFailure(std::move(routine), owner->Type());
+    return *this;
+}
 
 void BaseGameState::GoOnByTutorialRule() {
     auto* gameData = SharedContext::Get<GameData::GameDataManager>();

@@ -13,7 +13,7 @@ namespace Korvel::Hushling::GameTitle {
 using ::Korvel::Utilities::SharedContext;
 
 void GameTitleController::Awake() {
-    SharedContext::Add<GameTitleController>(this);
+    registration = SharedContext::Register<GameTitleController>(this);
     gameController = SharedContext::Get<MainGame::GameController>();
     if (gameController != nullptr)
         gameController->GetFetchConfigController()->FetchConfigCompleted.Subscribe(
@@ -21,8 +21,7 @@ void GameTitleController::Awake() {
 }
 
 void GameTitleController::OnDestroy() {
-    if (SharedContext::Get<GameTitleController>() == this)
-        SharedContext::Remove<GameTitleController>();
+    registration.Release();
     if (gameController != nullptr && SharedContext::Get<MainGame::GameController>() == gameController)
         gameController->GetFetchConfigController()->FetchConfigCompleted.Unsubscribe(
             this, &GameTitleController::OnFetchConfigCompleted);

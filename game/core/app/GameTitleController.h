@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 
@@ -24,6 +25,7 @@ protected:
 private:
     void OnFetchConfigCompleted() { OnStartPlayingTitle.Invoke(); }
     bool isFinishedPlayingTitle = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
     MainGame::GameController* gameController = nullptr;
 };
 

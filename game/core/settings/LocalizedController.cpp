@@ -12,12 +12,11 @@ namespace Korvel::Hushling::Settings {
 using ::Korvel::Utilities::SharedContext;
 
 void LocalizedController::Awake() {
-    SharedContext::Add<LocalizedController>(this);
+    registration = SharedContext::Register<LocalizedController>(this);
 }
 
 void LocalizedController::OnDestroy() {
-    if (SharedContext::Get<LocalizedController>() == this)
-        SharedContext::Remove<LocalizedController>();
+    registration.Release();
 }
 
 void LocalizationHelper::SetLanguage(const std::string& language) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 
 namespace Korvel::Hushling::Settings {
@@ -19,6 +20,7 @@ protected:
 
 private:
     std::string language = "EN";
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 class LocalizationHelper {

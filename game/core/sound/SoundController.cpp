@@ -44,7 +44,7 @@ void SoundController::Init(std::shared_ptr<const GameSoundConfig> config) {
     if (isInitialized)
         return;
     isInitialized = true;
-    SharedContext::Add<SoundController>(this);
+    registration = SharedContext::Register<SoundController>(this);
     soundProcessByGuid.clear();
     soundProcessByPlayID.clear();
     soundConfig = config ? std::move(config) : std::make_shared<GameSoundConfig>();
@@ -58,8 +58,7 @@ void SoundController::Init(std::shared_ptr<const GameSoundConfig> config) {
 void SoundController::OnDestroy() {
     if (soundManager != nullptr)
         soundManager->SoundEnded.Unsubscribe(this, &SoundController::OnSoundEnded);
-    if (isInitialized && SharedContext::Get<SoundController>() == this)
-        SharedContext::Remove<SoundController>();
+    registration.Release();
 }
 
 std::string SoundController::Play(const SoundID* soundID, GameEngineSoundSource* source) {

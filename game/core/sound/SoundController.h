@@ -11,6 +11,7 @@
 #include "game/core/sound/SoundLoader.h"
 #include "game/core/sound/SoundPlayerHelper.h"
 #include "game/core/sound/SoundProcess.h"
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
@@ -77,6 +78,7 @@ private:
 
     std::string configFile = "sound-config.json";
     bool isInitialized = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
     std::shared_ptr<const GameSoundConfig> soundConfig;
     SoundLoader soundLoader;
     Korvel::Sound::SoundManager* soundManager = nullptr;

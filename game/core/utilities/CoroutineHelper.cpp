@@ -15,7 +15,7 @@ CoroutineHelper* CoroutineHelper::Get() {
 void CoroutineHelper::Awake() {
     isDestroying = false;
     Object::DontDestroyOnLoad(gameObject());
-    Korvel::Utilities::SharedContext::Add<CoroutineHelper>(this);
+    registration = Korvel::Utilities::SharedContext::Register<CoroutineHelper>(this);
 }
 
 Engine::Component* CoroutineHelper::HostFor(Engine::Component* source) {

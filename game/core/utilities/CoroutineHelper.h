@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Routine.h"
 
@@ -30,11 +31,15 @@ public:
 protected:
     void Awake() override;
     void OnApplicationQuit() override { Dispose(); }
-    void OnDestroy() override { Dispose(); }
+    void OnDestroy() override {
+        Dispose();
+        registration.Release();
+    }
 
 private:
     Engine::Component* HostFor(Engine::Component* source);
     bool isDestroying = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::Utilities

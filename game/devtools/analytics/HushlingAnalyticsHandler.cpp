@@ -13,12 +13,11 @@ using ::Korvel::Utilities::SharedContext;
 
 void HushlingAnalyticsHandler::Awake() {
     Engine::Object::DontDestroyOnLoad(gameObject());
-    SharedContext::Add<HushlingAnalyticsHandler>(this);
+    registration = SharedContext::Register<HushlingAnalyticsHandler>(this);
 }
 
 void HushlingAnalyticsHandler::OnDestroy() {
-    if (SharedContext::Get<HushlingAnalyticsHandler>() == this)
-        SharedContext::Remove<HushlingAnalyticsHandler>();
+    registration.Release();
 }
 
 void HushlingAnalyticsHandler::SendAccountLogin(const std::string& loginType, bool isAutoLogin) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 
 namespace Korvel::Hushling::EngineServicesHub {
@@ -29,6 +30,7 @@ protected:
 private:
     HushlingAnalyticsManager manager;
     std::vector<std::string> sent;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::EngineServicesHub

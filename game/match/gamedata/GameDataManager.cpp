@@ -97,10 +97,8 @@ void GameDataManager::Fields(Engine::FieldVisitor& v) {
 
 void GameDataManager::Init(FireBaseRemoteConfig::RemoteConfigController* controller) {
     remoteConfigController.Reset(controller);
-    if (!isRegistered) {
-        SharedContext::Add<GameDataManager>(this);
-        isRegistered = SharedContext::Get<GameDataManager>() == this;
-    }
+    if (!registration)
+        registration = SharedContext::Register<GameDataManager>(this);
     if (!isSubscribed) {
         isSubscribed = true;
         if (remoteConfigController)
@@ -128,9 +126,7 @@ void GameDataManager::Unsubscribe() {
 
 void GameDataManager::OnDestroy() {
     Dispose();
-    if (isRegistered && SharedContext::Get<GameDataManager>() == this)
-        SharedContext::Remove<GameDataManager>();
-    isRegistered = false;
+    registration.Release();
 }
 
 void GameDataManager::LoadRemoteGameConfig() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/backend/userdata/EquipmentSocketTypeEnum.h"
+#include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/GameDataDocument.h"
 #include "game/match/rules/PlayerTeam.h"
 #include "platform/engine/Component.h"
@@ -158,7 +159,7 @@ private:
     bool isInitialized = false;
     bool isGettingGameDataJson = false;
     bool isSubscribed = false;
-    bool isRegistered = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
     GameDataDocument document;
     GameDataMockup mockupData;
 };

@@ -49,7 +49,7 @@ double GameplayController::MatchClock::GetNetworkTime() const {
 }
 
 void GameplayController::Awake() {
-    SharedContext::Add<GameplayController>(this);
+    registration = SharedContext::Register<GameplayController>(this);
     gameController = SharedContext::Get<MainGame::GameController>();
     if (gameController != nullptr) {
         gameModeController = gameController->GetGameModeController();
@@ -167,8 +167,7 @@ void GameplayController::Dispose() {
     if (playerGroupController)
         playerGroupController->Dispose();
     Unsubscribe();
-    if (SharedContext::Get<GameplayController>() == this)
-        SharedContext::Remove<GameplayController>();
+    registration.Release();
 }
 
 // --- State changes ---

@@ -6,6 +6,7 @@
 
 #include "game/core/utilities/INetworkClock.h"
 #include "game/core/utilities/OrderedMap.h"
+#include "game/core/utilities/SharedContext.h"
 #include "game/match/gameplay/GameplayTeams.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
@@ -221,6 +222,7 @@ private:
     Engine::RoutineHandle exitRoutine;
     bool isSubscribed = false;
     bool isDisposed = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::Gameplay

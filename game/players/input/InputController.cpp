@@ -13,12 +13,11 @@ void InputController::Init() {
     if (isInitialized)
         return;
     isInitialized = true;
-    SharedContext::Add<InputController>(this);
+    registration = SharedContext::Register<InputController>(this);
 }
 
 void InputController::OnDestroy() {
-    if (isInitialized && SharedContext::Get<InputController>() == this)
-        SharedContext::Remove<InputController>();
+    registration.Release();
 }
 
 }  // namespace Korvel::Hushling::GameInput

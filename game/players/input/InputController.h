@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 
 namespace Korvel::Hushling::GameInput {
@@ -15,6 +16,7 @@ protected:
 
 private:
     bool isInitialized = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::GameInput

@@ -22,11 +22,10 @@ namespace Korvel::Hushling::UI {
 using ::Korvel::Utilities::SharedContext;
 
 void LoginController::Awake() {
-    SharedContext::Add<LoginController>(this);
+    registration = SharedContext::Register<LoginController>(this);
 }
 void LoginController::OnDestroy() {
-    if (SharedContext::Get<LoginController>() == this)
-        SharedContext::Remove<LoginController>();
+    registration.Release();
 }
 
 // --- loading screen ---
@@ -111,10 +110,9 @@ void UIErrorPanel::Start() {
 
 namespace Korvel::Hushling::Tutorial {
 void StarterTutorialController::Awake() {
-    ::Korvel::Utilities::SharedContext::Add<StarterTutorialController>(this);
+    registration = ::Korvel::Utilities::SharedContext::Register<StarterTutorialController>(this);
 }
 void StarterTutorialController::OnDestroy() {
-    if (::Korvel::Utilities::SharedContext::Get<StarterTutorialController>() == this)
-        ::Korvel::Utilities::SharedContext::Remove<StarterTutorialController>();
+    registration.Release();
 }
 }  // namespace Korvel::Hushling::Tutorial

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 
 namespace Korvel::Hushling::Tutorial {
@@ -17,6 +18,7 @@ protected:
 
 private:
     bool isFinished = false;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Hushling::Tutorial

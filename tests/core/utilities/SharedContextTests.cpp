@@ -99,6 +99,68 @@ TEST(SharedContext, ADestroyedComponentReadsAsAbsent) {
     EXPECT_EQ(SharedContext::Get<Manager>(), nullptr);
 }
 
+// Registers itself when created and releases its registration when destroyed, as the scene controllers do.
+struct SceneController : Korvel::Engine::Component {
+    SharedContext::Registration registration;
+    void Awake() override { registration = SharedContext::Register<SceneController>(this); }
+    void OnDestroy() override { registration.Release(); }
+};
+
+TEST(SharedContext, TheNextCopyOfADestroyedComponentIsRegisteredWheneverItComes) {
+    enum class Second { InTheFrameOfTheDestroy, AfterTheTeardown };
+    for (Second when : {Second::InTheFrameOfTheDestroy, Second::AfterTheTeardown}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        CoreTest::World world;
+        auto* first = Korvel::Engine::GameObject::Create("scene")->AddComponent<SceneController>();
+        ASSERT_EQ(SharedContext::Get<SceneController>(), first);
+        Korvel::Engine::Object::Destroy(first->gameObject());
+        if (when == Second::AfterTheTeardown)
+            world.Frame();
+        auto* second = Korvel::Engine::GameObject::Create("scene")->AddComponent<SceneController>();
+        EXPECT_EQ(SharedContext::Get<SceneController>(), second);
+        world.Frames(2);  // the first copy's destroyed hook, if still to come, leaves the second registered
+        EXPECT_EQ(SharedContext::Get<SceneController>(), second);
+        Korvel::Engine::Object::Destroy(second->gameObject());
+        world.Frame();
+        EXPECT_EQ(SharedContext::Get<SceneController>(), nullptr);
+    }
+}
+
+TEST(SharedContext, ARegistrationRemovesOnlyItsOwnEntryAndMayOutliveTheRegistry) {
+    SharedContext::Registration outliving;
+    {
+        CoreTest::World world;
+        Service a, b;
+        auto first = SharedContext::Register<Service>(&a);
+        EXPECT_TRUE(first);
+        auto refused = SharedContext::Register<Service>(&b);
+        EXPECT_FALSE(refused) << "a live entry keeps its key";
+        refused.Release();
+        EXPECT_EQ(SharedContext::Get<Service>(), &a);
+
+        SharedContext::Remove<Service>();
+        SharedContext::Add<Service>(&b);
+        first.Release();
+        EXPECT_EQ(SharedContext::Get<Service>(), &b) << "another object's entry under the same key stays";
+
+        // A component registered without a registration is taken over once destroyed.
+        struct Plain : Korvel::Engine::Component {};
+        auto* dead = Korvel::Engine::GameObject::Create("dead")->AddComponent<Plain>();
+        SharedContext::Add<Plain>(dead);
+        Korvel::Engine::Object::Destroy(dead->gameObject());
+        world.Frame();
+        auto* next = Korvel::Engine::GameObject::Create("next")->AddComponent<Plain>();
+        SharedContext::Add<Plain>(next);
+        EXPECT_EQ(SharedContext::Get<Plain>(), next);
+
+        static DerivedService kept;
+        outliving = SharedContext::Register<DerivedService>(&kept);
+        EXPECT_TRUE(outliving);
+    }
+    EXPECT_FALSE(outliving) << "the registry went with its runtime";
+    outliving.Release();
+}
+
 TEST(Singleton, ClearAllMakesFreshInstancesAndKeepsOldReferencesValid) {
     CoreTest::World world;
     Counter& before = Counter::Instance();

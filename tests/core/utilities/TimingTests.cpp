@@ -115,10 +115,9 @@ TEST(CoroutineHelper, RestartWithTheStoredHandleLeavesOneCopyAndDisposeStopsEver
     int hosted = 0;
     helper->Play(Forever(hosted), host);
     Korvel::Engine::Object::Destroy(host->gameObject());
-    world.Frame();  // routines end with their host at the frame's destroy step
-    int afterDestroy = hosted;
+    const int beforeDestroy = hosted;
     world.Frames(3);
-    EXPECT_EQ(hosted, afterDestroy);
+    EXPECT_EQ(hosted, beforeDestroy) << "not even in the frame of the destroy";
 
     helper->Dispose();
     ticks = 0;

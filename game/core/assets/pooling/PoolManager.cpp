@@ -21,7 +21,7 @@ PoolManager& PoolManager::GetOrCreate() {
     if (PoolManager* registered = SharedContext::Get<PoolManager>())
         return *registered;
     PoolManager* made = Create();
-    SharedContext::Add<PoolManager>(made);
+    made->registration = SharedContext::Register<PoolManager>(made);
     return *made;
 }
 
@@ -80,8 +80,7 @@ void PoolManager::OnDestroy() {
     for (auto& [prefab, pool] : poolMap)
         pool->MarkDestroyed();
     // Unregistered, so the next rent makes and registers a new manager.
-    if (SharedContext::Get<PoolManager>() == this || SharedContext::Get<PoolManager>() == nullptr)
-        SharedContext::Remove<PoolManager>();
+    registration.Release();
 }
 
 }  // namespace Korvel::Pooling

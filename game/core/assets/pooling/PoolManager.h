@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/core/assets/pooling/Pool.h"
+#include "game/core/utilities/SharedContext.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
@@ -51,6 +52,7 @@ private:
     // In the order the pools were made (the sweep's order).
     std::vector<std::pair<Engine::Ref<PoolObject<void>>, std::shared_ptr<Pool>>> poolMap;
     float nextClean = 0.0f;
+    ::Korvel::Utilities::SharedContext::Registration registration;
 };
 
 }  // namespace Korvel::Pooling
