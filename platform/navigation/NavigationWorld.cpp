@@ -42,6 +42,7 @@ struct NavigationWorld::MeshRecord {
 struct NavigationWorld::AgentRecord {
     uint32_t generation = 0;
     NavMeshAgent* agent = nullptr;  // nullptr while the slot is free
+    Engine::ObjectId component;     // dead from the moment its destroy is asked for
     NavMeshDataHandle mesh;
     int crowdIndex = -1;
     bool pending = false;
@@ -56,6 +57,7 @@ struct NavigationWorld::AgentRecord {
 struct NavigationWorld::ObstacleRecord {
     uint32_t generation = 0;
     NavMeshObstacle* obstacle = nullptr;
+    Engine::ObjectId component;
     struct Applied {
         uint32_t meshSlot;
         uint32_t meshGeneration;
@@ -340,14 +342,16 @@ NavAgentId NavigationWorld::AddAgent(NavMeshAgent* agent) {
     r = AgentRecord{};
     r.generation = generation;
     r.agent = agent;
+    r.component = agent->Id();
     agentOrder.push_back(slot);
     return {slot, generation};
 }
 
 void NavigationWorld::RemoveAgent(NavAgentId id) {
-    AgentRecord* r = FindAgentRecord(id);
-    if (r == nullptr)
+    if (!id.valid() || id.slot >= agents.size() || agents[id.slot].generation != id.generation ||
+        agents[id.slot].agent == nullptr)
         return;
+    AgentRecord* r = &agents[id.slot];
     DetachAgent(*r);
     r->agent = nullptr;
     r->generation = r->generation + 1 == 0 ? 1 : r->generation + 1;
@@ -378,7 +382,7 @@ NavigationWorld::AgentRecord* NavigationWorld::FindAgentRecord(NavAgentId id) {
     if (!id.valid() || id.slot >= agents.size())
         return nullptr;
     AgentRecord& r = agents[id.slot];
-    return r.generation == id.generation && r.agent != nullptr ? &r : nullptr;
+    return r.generation == id.generation && r.agent != nullptr && ComponentAlive(r.component) ? &r : nullptr;
 }
 
 const NavigationWorld::AgentRecord* NavigationWorld::FindAgentRecord(NavAgentId id) const {
@@ -401,12 +405,14 @@ NavObstacleId NavigationWorld::AddObstacle(NavMeshObstacle* obstacle) {
     r = ObstacleRecord{};
     r.generation = generation;
     r.obstacle = obstacle;
+    r.component = obstacle->Id();
     obstacleOrder.push_back(slot);
     return {slot, generation};
 }
 
 void NavigationWorld::RemoveObstacle(NavObstacleId id) {
-    if (!IsObstacleAlive(id))
+    if (!id.valid() || id.slot >= obstacles.size() || obstacles[id.slot].generation != id.generation ||
+        obstacles[id.slot].obstacle == nullptr)
         return;
     ObstacleRecord& r = obstacles[id.slot];
     // Queued in the tile caches; the carve lifts at the next step.
@@ -422,13 +428,18 @@ void NavigationWorld::RemoveObstacle(NavObstacleId id) {
 
 bool NavigationWorld::IsObstacleAlive(NavObstacleId id) const {
     return id.valid() && id.slot < obstacles.size() && obstacles[id.slot].generation == id.generation &&
-           obstacles[id.slot].obstacle != nullptr;
+           obstacles[id.slot].obstacle != nullptr && ComponentAlive(obstacles[id.slot].component);
+}
+
+bool NavigationWorld::ComponentAlive(Engine::ObjectId component) const {
+    return runtime == nullptr || runtime->Objects().IsAlive(component);
 }
 
 void NavigationWorld::SyncObstacles() {
     for (uint32_t slot : obstacleOrder) {
         ObstacleRecord& r = obstacles[slot];
-        const bool active = r.obstacle->carving;
+        // A destroyed obstacle carves nothing from its destroy call on; its hook removes the record.
+        const bool active = ComponentAlive(r.component) && r.obstacle->carving;
         const ObstacleShape shape = r.obstacle->WorldShape();
         const bool moved = !(shape == r.shape);
         // Lift carves that no longer apply (gone, moved or switched off).
@@ -474,7 +485,7 @@ void NavigationWorld::Step(float deltaTime) {
     SyncObstacles();
     // Snapshot: an agent disabled by code reacting to a move is simply skipped.
     const std::vector<uint32_t> order = agentOrder;
-    auto live = [&](uint32_t slot) { return agents[slot].agent != nullptr; };
+    auto live = [&](uint32_t slot) { return agents[slot].agent != nullptr && ComponentAlive(agents[slot].component); };
     for (uint32_t slot : order)
         if (live(slot))
             StepAgentBefore(agents[slot]);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Object.h"
 #include "platform/navigation/NavMeshTypes.h"
 
 namespace Korvel::Engine {
@@ -126,6 +127,7 @@ private:
     struct BuildJob;
 
     void Attach(Engine::Runtime& owner);
+    bool ComponentAlive(Engine::ObjectId component) const;
     void DeliverFinishedBuilds(bool wait);
     MeshRecord* FindMesh(NavMeshDataHandle handle);
     const MeshRecord* FindMesh(NavMeshDataHandle handle) const;

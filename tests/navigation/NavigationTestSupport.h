@@ -1,7 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Runtime.h"
+#include "platform/engine/Transform.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/navigation/NavMeshTypes.h"
 #include "platform/navigation/NavigationWorld.h"
 
@@ -40,10 +47,33 @@ struct Scene {
     NavigationWorld& world = NavigationWorld::Of(runtime);
 
     NavMeshDataHandle Register(const NavMeshBuildRequest& request) {
-        return world.AddData(BuildNavMeshDataFor(request));
+        auto data = BuildNavMeshData(request);
+        EXPECT_TRUE(data->Succeeded()) << data->error;
+        return world.AddData(data);
     }
-    static std::shared_ptr<const NavMeshData> BuildNavMeshDataFor(const NavMeshBuildRequest& request);
+    NavMeshAgent* Agent(Vector3 at, const char* name = "Agent") {
+        auto* go = Korvel::Engine::GameObject::Create(name);
+        go->transform().SetPosition(at);
+        return go->AddComponent<NavMeshAgent>();
+    }
+    NavMeshObstacle* Obstacle(Vector3 at, Vector3 size, const char* name = "Obstacle") {
+        auto* go = Korvel::Engine::GameObject::Create(name);
+        go->transform().SetPosition(at);
+        auto* obstacle = go->AddComponent<NavMeshObstacle>();
+        obstacle->size = size;
+        return obstacle;
+    }
     void Frames(int n) { runtime.StepFor(n, 1.0 / 50); }
+    // Steps until `done` holds, at most `limit` frames; false when it never did.
+    template <class F>
+    bool FramesUntil(F&& done, int limit = 1000) {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            Frames(1);
+        }
+        return done();
+    }
 };
 
 }  // namespace NavigationTest
