@@ -5,9 +5,11 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "platform/navigation/detail/TileFormat.h"
 
@@ -17,6 +19,8 @@ namespace {
 
 using Detail::TileCells;
 using Detail::VoxelSettings;
+
+constexpr int BuildThreads = 4;
 
 bool Finite(float f) {
     return std::isfinite(f);
@@ -118,7 +122,8 @@ struct RecastScratch {
 // Rasterises the triangles near one tile (with its border) and appends the tile's layers. False on a Recast
 // failure (out of memory), with the reason.
 bool BuildTile(const TriangleSoup& soup, const VoxelSettings& v, const Vector3& bmin,
-               float bmaxY, int tx, int tz, std::vector<int>& picked, NavMeshData& out, std::string& error) {
+               float bmaxY, int tx, int tz, std::vector<NavMeshData::Tile>& out, std::string& error) {
+    std::vector<int> picked;
     RecastScratch s;
     const float tileWorld = TileCells * v.cs;
     const float border = v.borderSize * v.cs;
@@ -126,7 +131,6 @@ bool BuildTile(const TriangleSoup& soup, const VoxelSettings& v, const Vector3& 
     float tmax[3] = {bmin.x + (tx + 1) * tileWorld + border, bmaxY, bmin.z + (tz + 1) * tileWorld + border};
     const int size = TileCells + v.borderSize * 2;
 
-    picked.clear();
     std::vector<unsigned char> areas;
     for (size_t t = 0; t < soup.areas.size(); ++t) {
         const float* box = &soup.boxes[t * 4];
@@ -217,7 +221,7 @@ bool BuildTile(const TriangleSoup& soup, const VoxelSettings& v, const Vector3& 
         tile.layer = i;
         tile.bytes.assign(data, data + dataSize);
         dtFree(data);
-        out.tiles.push_back(std::move(tile));
+        out.push_back(std::move(tile));
     }
     return true;
 }
@@ -312,17 +316,36 @@ std::shared_ptr<NavMeshData> BuildNavMeshData(const NavMeshBuildRequest& request
     for (const MeshSource& mesh : request.sources.meshes)
         AddMesh(soup, mesh, walkableCos);
 
-    std::vector<int> picked;
-    for (int tz = 0; tz < out->tilesZ; ++tz) {
-        for (int tx = 0; tx < out->tilesX; ++tx) {
-            std::string error;
-            if (!BuildTile(soup, v, bmin, bmax.y, tx, tz, picked, *out, error)) {
-                out->tiles.clear();
-                out->status = NavMeshBuildStatus::Failed;
-                out->error = "tile (" + std::to_string(tx) + ", " + std::to_string(tz) + "): " + error;
-                return out;
-            }
+    // Tiles are independent: they are spread over a few threads and gathered in grid order, so the result is the
+    // same whichever thread built which tile.
+    const int count = out->tilesX * out->tilesZ;
+    std::vector<std::vector<NavMeshData::Tile>> built(static_cast<size_t>(count));
+    std::vector<std::string> errors(static_cast<size_t>(count));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < count; i = next++) {
+            const int tx = i % out->tilesX, tz = i / out->tilesX;
+            if (!BuildTile(soup, v, bmin, bmax.y, tx, tz, built[i], errors[i]) && errors[i].empty())
+                errors[i] = "failed";
         }
+    };
+    const int threads = std::min(BuildThreads, count);
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+    for (int i = 0; i < count; ++i) {
+        if (!errors[i].empty()) {
+            out->tiles.clear();
+            out->status = NavMeshBuildStatus::Failed;
+            out->error = "tile (" + std::to_string(i % out->tilesX) + ", " + std::to_string(i / out->tilesX) +
+                         "): " + errors[i];
+            return out;
+        }
+        for (auto& tile : built[i])
+            out->tiles.push_back(std::move(tile));
     }
     return out;
 }

@@ -12,8 +12,9 @@ namespace Korvel::Platform::Navigation {
 // whose index count is not a multiple of three or whose indices leave its vertices, an area outside 0..MaxArea.
 std::string ValidateBuildRequest(const NavMeshBuildRequest& request);
 
-// Builds the mesh of a request on the calling thread. Touches no shared state, so any thread may call it, and
-// the result depends on the request alone: the same request gives bit-identical tiles. A refused request gives
+// Builds the mesh of a request, its tiles spread over the calling thread and up to three helpers it joins before
+// returning. Touches no shared state, so any thread may call it, and the result depends on the request alone:
+// the same request gives bit-identical tiles. A refused request gives
 // an empty data marked failed, with the reason in `error`.
 std::shared_ptr<NavMeshData> BuildNavMeshData(const NavMeshBuildRequest& request);
 
