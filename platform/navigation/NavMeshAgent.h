@@ -38,8 +38,9 @@ public:
     void Fields(Engine::FieldVisitor& visitor) override;
 
     // Asks for a walk to `target`; the path is planned at the next navigation step, until which pathPending()
-    // is true. A target off the mesh is taken at the nearest mesh point within a few metres. Non-finite targets
-    // are refused with a warning (false). Also false when the agent is disabled.
+    // is true. A target off the mesh is taken at the nearest mesh point within a few metres. An agent off every
+    // mesh keeps the destination and plans it once placed. Non-finite targets are refused with a warning
+    // (false); so is any target while the agent is disabled.
     bool SetDestination(const Vector3& target);
     Vector3 destination() const { return wantedDestination; }
     bool pathPending() const;

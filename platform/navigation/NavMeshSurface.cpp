@@ -26,12 +26,15 @@ void NavMeshSurface::OnEnable() {
     if (GetRuntime() == nullptr)
         return;
     world = &NavigationWorld::Of(*GetRuntime());
-    if (!buildStarted) {
-        Rebuild();
-        return;
-    }
     if (data != nullptr && !world->Contains(handle))
         handle = world->AddData(data);
+}
+
+void NavMeshSurface::Start() {
+    // Start, not OnEnable: by then every object of the loaded scene has been enabled, so the colliders that
+    // register themselves on enabling are all there, whatever their order in the scene.
+    if (!buildStarted)
+        Rebuild();
 }
 
 void NavMeshSurface::OnDisable() {

@@ -10,7 +10,7 @@ namespace Korvel::Platform::Navigation {
 class NavigationWorld;
 class NavMeshBuildOperation;
 
-// The mesh of a scene, built when the surface is first enabled (at scene load) from its scene's solid shapes on
+// The mesh of a scene, built when the surface starts (in the frame its scene loads) from its scene's solid shapes on
 // the layers of `layerMask`, inside the box `center`/`size` around the object (axis-aligned; the object's
 // rotation and scale are not applied). Shapes come from the world's source collectors (see
 // NavigationWorld::AddSourceCollector): the physics module supplies the colliders. The built data is
@@ -36,6 +36,7 @@ public:
 
 protected:
     void OnEnable() override;
+    void Start() override;
     void OnDisable() override;
     void OnDestroy() override;
 

@@ -92,8 +92,13 @@ public:
     bool CalculatePath(const Vector3& source, const Vector3& target, int areaMask, NavMeshPath& path,
                        int agentTypeId = -1) const;
 
-    // Where surfaces get their build sources. A collector appends the shapes it owns that match the query; the
-    // physics module registers one for its colliders. Returns a token for RemoveSourceCollector.
+    // Where surfaces get their build sources. A collector appends the shapes it owns that match the query, and
+    // is called on the main thread when a surface starts a build. The physics module plugs its colliders in
+    // here: from its world's set-up it registers one collector that walks its enabled, non-trigger colliders
+    // whose object is active, in `query.scene` and on a layer in `query.layerMask`, and appends a BoxSource per
+    // box collider (matrix: the object's local-to-world times a translation to the collider's centre; size: the
+    // collider's size), a MeshSource per mesh collider (its mesh's vertices and indices with the object's
+    // matrix), and spheres and capsules as their bounding boxes. Returns a token for RemoveSourceCollector.
     using SourceCollector = std::function<void(const SourceQuery&, NavMeshBuildSources&)>;
     int AddSourceCollector(SourceCollector collector);
     void RemoveSourceCollector(int token);

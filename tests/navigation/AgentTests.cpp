@@ -242,3 +242,27 @@ TEST(NavigationAgents, AgentsLeaveWithTheirMeshAndComeBackOnAnother) {
     s.Frames(1);
     EXPECT_FALSE(s.world.IsAgentAlive(id));
 }
+
+TEST(NavigationAgents, TwoRunsOfTheSameWalkEndAlikeToTheBit) {
+    auto run = [] {
+        Scene s;
+        s.world.workerThreads = false;
+        auto op = s.world.BuildAsync(OpenFloor());
+        NavMeshAgent* a = s.Agent(Vector3(-6, 0, -1), "A");
+        NavMeshAgent* b = s.Agent(Vector3(6, 0, 1), "B");
+        s.Frames(1);
+        s.world.AddData(op->data());
+        s.Frames(1);
+        a->SetDestination(Vector3(6, 0, 1));
+        b->SetDestination(Vector3(-6, 0, -1));
+        s.Frames(40);
+        s.Obstacle(Vector3(0, 1, 3), Vector3(2, 2, 2));
+        s.Frames(200);
+        return std::pair(a->transform().position(), b->transform().position());
+    };
+    auto first = run();
+    auto second = run();
+    EXPECT_TRUE(Korvel::Engine::ExactlyEqual(first.first, second.first));
+    EXPECT_TRUE(Korvel::Engine::ExactlyEqual(first.second, second.second));
+    EXPECT_GT(Vector3::Distance(first.first, Vector3(-6, 0, -1)), 5.0f) << "they did walk";
+}

@@ -50,6 +50,8 @@ TEST(NavigationSurface, BuildsItsScenesMeshAtLoadFromTheCollectedSources) {
         fresh->layerMask = c.mask;
         fresh->size = Vector3(24, 10, 24);
         built->SetActive(true);  // the scene's load
+        EXPECT_TRUE(colliders.queries.empty()) << "sources are gathered once the whole scene is enabled";
+        s.Frames(1);
         ASSERT_EQ(colliders.queries.size(), 1u);
         EXPECT_EQ(colliders.queries[0].scene, built->scene());
         EXPECT_EQ(colliders.queries[0].layerMask, c.mask);
@@ -82,13 +84,18 @@ TEST(NavigationSurface, ItsMeshIsRegisteredWhileItIsEnabledAndRemovedOnceWhenDes
 
 TEST(NavigationSurface, ASurfaceDestroyedBeforeItsBuildLandsRegistersNothing) {
     Scene s;
+    s.world.workerThreads = false;  // delivery is then always the next navigation step
     FakeColliders colliders(s.world);
     auto* go = GameObject::Create("Surface");
     auto* surface = go->AddComponent<NavMeshSurface>();
-    auto operation = surface->buildOperation();
-    ASSERT_NE(operation, nullptr);
-    Object::Destroy(go);
-    ASSERT_TRUE(s.FramesUntil([&] { return operation->isDone(); }, 100000));
     s.Frames(1);
+    ASSERT_TRUE(surface->isBuilt());
+    surface->Rebuild();
+    auto operation = surface->buildOperation();
+    Object::Destroy(go);
+    EXPECT_FALSE(operation->isDone());
+    s.Frames(1);
+    EXPECT_TRUE(operation->isDone());
     EXPECT_EQ(s.world.DataCount(), 0u);
+    EXPECT_EQ(colliders.queries.size(), 2u);
 }
