@@ -266,3 +266,22 @@ TEST(NavigationAgents, TwoRunsOfTheSameWalkEndAlikeToTheBit) {
     EXPECT_TRUE(Korvel::Engine::ExactlyEqual(first.second, second.second));
     EXPECT_GT(Vector3::Distance(first.first, Vector3(-6, 0, -1)), 5.0f) << "they did walk";
 }
+
+TEST(NavigationAgents, AStoppedAgentBrakesAndKeepsItsPath) {
+    Scene s;
+    s.Register(OpenFloor());
+    NavMeshAgent* agent = s.Agent(Vector3(-8, 0, 0));
+    s.Frames(1);
+    agent->SetDestination(Vector3(8, 0, 0));
+    s.Frames(50);
+    ASSERT_GT(agent->velocity().Magnitude(), 1.0f);
+    agent->isStopped = true;
+    s.Frames(60);
+    EXPECT_LT(agent->velocity().Magnitude(), 0.01f);
+    EXPECT_TRUE(agent->hasPath());
+    const float left = agent->remainingDistance();
+    EXPECT_GT(left, 1.0f);
+    agent->isStopped = false;
+    s.Frames(20);
+    EXPECT_LT(agent->remainingDistance(), left);
+}
