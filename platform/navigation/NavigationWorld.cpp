@@ -72,6 +72,7 @@ struct NavigationWorld::BuildJob {
     std::shared_ptr<NavMeshData> result;
     std::thread worker;
     std::atomic<bool> finished{false};
+    bool refused = false;  // already logged when asked for
 };
 
 NavigationWorld::NavigationWorld() {
@@ -126,6 +127,7 @@ std::shared_ptr<NavMeshBuildOperation> NavigationWorld::BuildAsync(
     job->operation->onDone = std::move(onDone);
     if (std::string problem = ValidateBuildRequest(request); !problem.empty()) {
         Engine::Log::Error("Navigation build refused: " + problem);
+        job->refused = true;
         job->result = BuildNavMeshData(request);
         job->finished = true;
     } else if (workerThreads) {
@@ -162,7 +164,7 @@ void NavigationWorld::DeliverFinishedBuilds(bool wait) {
     }
     for (auto& job : ready) {
         NavMeshBuildOperation& op = *job->operation;
-        if (!job->result->Succeeded())
+        if (!job->result->Succeeded() && !job->refused)
             Engine::Log::Error("Navigation build failed: " + job->result->error);
         op.result = std::move(job->result);
         op.done = true;
