@@ -152,7 +152,7 @@ TEST(NavigationBuild, AsynchronousBuildCompletesOnTheMainThreadInAStep) {
     });
     EXPECT_FALSE(op->isDone());
     EXPECT_EQ(op->data(), nullptr);
-    ASSERT_TRUE(s.FramesUntil([&] { return op->isDone(); }, 100000));
+    ASSERT_TRUE(s.FramesUntilLanded([&] { return op->isDone(); }));
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(op->data()->Succeeded());
     EXPECT_TRUE(op->data()->SameMesh(*BuildNavMeshData(request)));

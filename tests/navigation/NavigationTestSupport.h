@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Runtime.h"
@@ -71,6 +74,17 @@ struct Scene {
             if (done())
                 return true;
             Frames(1);
+        }
+        return done();
+    }
+    // For work on other threads: steps a frame per millisecond of real time until `done`, at most 30 s.
+    template <class F>
+    bool FramesUntilLanded(F&& done) {
+        for (int i = 0; i < 30000; ++i) {
+            if (done())
+                return true;
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }

@@ -56,7 +56,7 @@ TEST(NavigationSurface, BuildsItsScenesMeshAtLoadFromTheCollectedSources) {
         EXPECT_EQ(colliders.queries[0].scene, built->scene());
         EXPECT_EQ(colliders.queries[0].layerMask, c.mask);
         EXPECT_FALSE(fresh->isBuilt());
-        ASSERT_TRUE(s.FramesUntil([&] { return fresh->isBuilt(); }, 100000));
+        ASSERT_TRUE(s.FramesUntilLanded([&] { return fresh->isBuilt(); }));
         EXPECT_TRUE(fresh->buildOperation()->isDone());
         EXPECT_TRUE(s.world.Contains(fresh->dataHandle()));
         EXPECT_EQ(Walkable(s, Vector3(6, 0, 6)), c.floor);
@@ -69,7 +69,7 @@ TEST(NavigationSurface, ItsMeshIsRegisteredWhileItIsEnabledAndRemovedOnceWhenDes
     FakeColliders colliders(s.world);
     auto* go = GameObject::Create("Surface");
     auto* surface = go->AddComponent<NavMeshSurface>();
-    ASSERT_TRUE(s.FramesUntil([&] { return surface->isBuilt(); }, 100000));
+    ASSERT_TRUE(s.FramesUntilLanded([&] { return surface->isBuilt(); }));
     const NavMeshDataHandle first = surface->dataHandle();
     surface->SetEnabled(false);
     EXPECT_FALSE(s.world.Contains(first));
