@@ -285,3 +285,22 @@ TEST(NavigationAgents, AStoppedAgentBrakesAndKeepsItsPath) {
     s.Frames(20);
     EXPECT_LT(agent->remainingDistance(), left);
 }
+
+TEST(NavigationAgents, WithoutAutoBrakingAnAgentRunsPastItsStoppingPoint) {
+    auto finalGap = [](bool autoBraking) {
+        Scene s;
+        s.Register(OpenFloor());
+        NavMeshAgent* agent = s.Agent(Vector3(-10, 0, 0));
+        agent->stoppingDistance = 3.0f;
+        agent->autoBraking = autoBraking;
+        s.Frames(1);
+        agent->SetDestination(Vector3(10, 0, 0));
+        s.Frames(400);
+        return Flat(agent->transform().position(), Vector3(10, 0, 0));
+    };
+    const float braked = finalGap(true), unbraked = finalGap(false);
+    EXPECT_NEAR(braked, 3.0f, 0.3f);
+    // Full speed up to the stopping point, then the deceleration of speed² / (2 × acceleration) ≈ 0.77 m.
+    EXPECT_LT(unbraked, 3.0f - 0.4f);
+    EXPECT_GT(unbraked, 1.0f);
+}
