@@ -78,7 +78,7 @@ inline constexpr int64_t MaxBuildColumns = int64_t{2048} * 2048;
 
 enum class NavMeshBuildStatus { Succeeded, Failed };
 
-// The product of a build: compressed tile layers ready for carving, and what they were built with. Immutable
+// The product of a build: tile layers ready for carving, and what they were built with. Immutable
 // once made and shareable between runtimes. A failed build is empty and says why.
 class NavMeshData {
 public:

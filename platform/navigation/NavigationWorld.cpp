@@ -65,6 +65,7 @@ struct NavigationWorld::ObstacleRecord {
     };
     std::vector<Applied> applied;
     ObstacleShape shape;
+    bool refusalLogged = false;
 };
 
 struct NavigationWorld::BuildJob {
@@ -441,8 +442,9 @@ void NavigationWorld::SyncObstacles() {
     for (uint32_t slot : obstacleOrder) {
         ObstacleRecord& r = obstacles[slot];
         // A destroyed obstacle carves nothing from its destroy call on; its hook removes the record.
-        const bool active = ComponentAlive(r.component) && r.obstacle->carving;
-        const ObstacleShape shape = r.obstacle->WorldShape();
+        const bool alive = ComponentAlive(r.component);
+        const bool active = alive && r.obstacle->carving;
+        const ObstacleShape shape = alive ? r.obstacle->WorldShape() : r.shape;
         const bool moved = !(shape == r.shape);
         // Lift carves that no longer apply (gone, moved or switched off).
         std::erase_if(r.applied, [&](const ObstacleRecord::Applied& a) {
@@ -467,8 +469,11 @@ void NavigationWorld::SyncObstacles() {
                 continue;
             dtObstacleRef ref = m.instance->AddObstacle(shape);
             if (ref == 0) {
-                Engine::Log::Warning("Navigation: obstacle '" + r.obstacle->name() +
-                                     "' not carved: the mesh holds its maximum of obstacles");
+                // Tried again each step; said once.
+                if (!r.refusalLogged)
+                    Engine::Log::Warning("Navigation: obstacle '" + r.obstacle->name() +
+                                         "' not carved: the mesh holds its maximum of obstacles");
+                r.refusalLogged = true;
                 continue;
             }
             r.applied.push_back({meshSlot, m.generation, ref});
@@ -493,7 +498,7 @@ void NavigationWorld::Step(float deltaTime) {
             StepAgentBefore(agents[slot]);
     if (deltaTime > 0.0f) {
         for (uint32_t meshSlot : meshOrder)
-            if (MeshRecord& m = meshes[meshSlot]; m.instance != nullptr && m.instance->Crowd().getAgentCount() > 0)
+            if (MeshRecord& m = meshes[meshSlot]; m.instance != nullptr)
                 m.instance->Crowd().update(deltaTime, nullptr);
     }
     for (uint32_t slot : order)
