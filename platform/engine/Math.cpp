@@ -590,4 +590,23 @@ Quaternion Matrix4x4::Rotation() const {
     return FromBasis(r, u, f);
 }
 
+Plane::Plane(const Vector3& inNormal, const Vector3& point)
+    : normal(inNormal.Normalized()), distance(-Vector3::Dot(inNormal.Normalized(), point)) {}
+
+Plane::Plane(const Vector3& inNormal, float d) : normal(inNormal.Normalized()), distance(d) {}
+
+Plane::Plane(const Vector3& a, const Vector3& b, const Vector3& c)
+    : normal(Vector3::Cross(b - a, c - a).Normalized()), distance(-Vector3::Dot(normal, a)) {}
+
+bool Plane::Raycast(const Ray& ray, float& enter) const {
+    const float along = Vector3::Dot(ray.direction, normal);
+    const float toPlane = -Vector3::Dot(ray.origin, normal) - distance;
+    if (Mathf::Approximately(along, 0.0f)) {
+        enter = 0.0f;
+        return false;
+    }
+    enter = toPlane / along;
+    return enter > 0.0f;
+}
+
 }  // namespace Korvel::Engine

@@ -407,4 +407,36 @@ inline constexpr Matrix4x4 Matrix4x4::zero{};
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
 
+// A half-line from `origin`. The direction is kept unit length (zero stays zero).
+struct Ray {
+    Vector3 origin;
+    Vector3 direction{0, 0, 1};
+
+    Ray() = default;
+    Ray(const Vector3& origin, const Vector3& direction) : origin(origin), direction(direction.Normalized()) {}
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// The points p with Dot(normal, p) + distance == 0; the normal is unit length and its side is "positive".
+struct Plane {
+    Vector3 normal{0, 1, 0};
+    float distance = 0.0f;
+
+    Plane() = default;
+    // Through `point`, facing `inNormal` (need not be unit).
+    Plane(const Vector3& inNormal, const Vector3& point);
+    Plane(const Vector3& inNormal, float d);
+    // Through three points; facing the side from which a, b, c run clockwise.
+    Plane(const Vector3& a, const Vector3& b, const Vector3& c);
+
+    // Signed: positive on the side the normal faces.
+    float GetDistanceToPoint(const Vector3& point) const { return Vector3::Dot(normal, point) + distance; }
+    bool GetSide(const Vector3& point) const { return GetDistanceToPoint(point) > 0.0f; }
+    Vector3 ClosestPointOnPlane(const Vector3& point) const { return point - normal * GetDistanceToPoint(point); }
+    // Where the ray meets the plane: true with `enter` the distance along the ray when it meets it ahead of
+    // its origin. A ray parallel to the plane gives false with enter 0; one meeting it behind its origin gives
+    // false with the (negative) distance in enter.
+    bool Raycast(const Ray& ray, float& enter) const;
+};
+
 }  // namespace Korvel::Engine

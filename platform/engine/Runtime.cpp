@@ -98,7 +98,8 @@ void Runtime::Step() {
     RunPhase(FramePhase::Input);    // 4
     RunStarts();                    // 5
     RunUpdates(0);
-    routines->RunDue();  // 6
+    RunPhase(FramePhase::Navigation);  // agents see this frame's destinations, moves and obstacles
+    routines->RunDue();                // 6
     RunTasks();
     RunPhase(FramePhase::Animation);  // 7
     RunUpdates(1);                    // 8

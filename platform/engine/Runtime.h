@@ -28,8 +28,9 @@ namespace Korvel::Engine {
 class Component;
 class GameObject;
 
-// Phases in which platform modules (network clients, physics, input, animators, renderers) hook into the frame.
-enum class FramePhase { Network, FixedStep, Input, Animation, Render };
+// Phases in which platform modules (network clients, physics, input, navigation, animators, renderers) hook into
+// the frame.
+enum class FramePhase { Network, FixedStep, Input, Animation, Render, Navigation };
 
 struct RuntimeOptions {
     // Root of the built-in data (scenes, templates, ...). Empty: $HUSHLING_DATA, else "./data".
@@ -68,7 +69,7 @@ public:
     // One frame, in this order:
     //   1 advance the clock              2 pump the network clients
     //   3 fixed steps (start pending, FixedUpdate, physics and triggers), as many as the clock owes
-    //   4 input                          5 Start pending, then Update in creation order
+    //   4 input                          5 Start pending, then Update in creation order, then navigation
     //   6 routines and tasks that are due, then posted calls
     //   7 animators                      8 LateUpdate
     //   9 render                        10 end-of-frame routines
