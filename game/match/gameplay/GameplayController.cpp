@@ -250,6 +250,11 @@ float GameplayController::GetTimestampWithTimeout(float timeout) const {
     return now + timeout;
 }
 
+float GameplayController::VerifyPropertyTimeout() const {
+    return gameModeController != nullptr ? gameModeController->VerifyPropertyTimeout()
+                                         : GameMode::kDefaultVerifyPhotonPropertyTimeout;
+}
+
 bool GameplayController::GetTimeoutPredicate(float timestamp) const {
     float now = 0;
     if (!TryGetCurrentGameTime(now))
@@ -279,9 +284,7 @@ float GameplayController::GetAverageFPS() const {
 
 Engine::Task<bool> GameplayController::CreateTeam() {
     auto keepAlive = KeepAlive();
-    const float deadline =
-        GetTimestampWithTimeout(GetGameDataManager() != nullptr ? GetGameDataManager()->GetVerifyPhotonPropertyTimeout()
-                                                                : GameMode::kDefaultVerifyPhotonPropertyTimeout);
+    const float deadline = GetTimestampWithTimeout(VerifyPropertyTimeout());
     std::function<bool()> assigned = [this] { return IsDestroyed() || GameplayTeams::IsTeamAssigned(teamController); };
     std::function<bool()> expired = [this, deadline] { return GetTimeoutPredicate(deadline); };
     co_await Utilities::TaskUtility::WaitUntilWithTimeout(assigned, expired);
@@ -295,9 +298,7 @@ Engine::Task<bool> GameplayController::CreateTeam() {
 Engine::Task<bool> GameplayController::CreatePlayer() {
     auto keepAlive = KeepAlive();
     playerGroupController->CreatePlayer();
-    const float deadline =
-        GetTimestampWithTimeout(GetGameDataManager() != nullptr ? GetGameDataManager()->GetVerifyPhotonPropertyTimeout()
-                                                                : GameMode::kDefaultVerifyPhotonPropertyTimeout);
+    const float deadline = GetTimestampWithTimeout(VerifyPropertyTimeout());
     std::function<bool()> created = [this] { return IsDestroyed() || playerGroupController->IsAllPlayerCreated(); };
     std::function<bool()> expired = [this, deadline] { return GetTimeoutPredicate(deadline); };
     co_await Utilities::TaskUtility::WaitUntilWithTimeout(created, expired);

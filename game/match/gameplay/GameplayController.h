@@ -111,6 +111,9 @@ public:
     bool TryGetCurrentGameTime(float& time) const;
     float GetRealTimeSinceStartup() const;
     float GetTimestampWithTimeout(float timeout) const;
+    // The time-out of every wait of the match for all clients (the game-mode controller's; its default without
+    // one).
+    float VerifyPropertyTimeout() const;
     // True when there is no match clock, or `timestamp` lies before the current match time.
     bool GetTimeoutPredicate(float timestamp) const;
     const std::string& GetMatchId() const { return matchId; }

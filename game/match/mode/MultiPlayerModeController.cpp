@@ -118,7 +118,7 @@ void MultiPlayerModeController::Disconnect() {
         relay->Disconnect();
 }
 
-std::vector<BasePlayerModeController::PlayerRecord> MultiPlayerModeController::CollectPlayerRecords(
+std::vector<BasePlayerModeController::PlayerRecord> MultiPlayerModeController::ReadPlayerRecords(
     const std::string& key) const {
     std::vector<PlayerRecord> records;
     RoomClient* client = Client();

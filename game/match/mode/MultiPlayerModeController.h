@@ -37,7 +37,8 @@ public:
     void Disconnect() override;
     void Dispose() override;
 
-    std::vector<PlayerRecord> CollectPlayerRecords(const std::string& key) const override;
+protected:
+    std::vector<PlayerRecord> ReadPlayerRecords(const std::string& key) const override;
 
 private:
     Platform::Rooms::RoomClient* Client() const;
