@@ -88,6 +88,9 @@ protected:
     static Platform::Rooms::Properties SerializeProperties(const ActionProperties& properties);
     static std::optional<std::string> SerializeContent(const BaseGameModeActionData* content, bool& ok);
 
+    // Where the accepted records and the room's own notices go.
+    GameModeActionEvents& Events() const { return *actionParam.Events; }
+
     Engine::Event<> localPlayerLeftRoom;
     Engine::Event<> disconnected;
     bool isDisposed = false;
