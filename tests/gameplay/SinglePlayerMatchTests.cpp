@@ -7,6 +7,7 @@
 #include "game/backend/errors/ErrorMessageController.h"
 #include "game/backend/userdata/UserDataManager.h"
 #include "game/core/utilities/SharedContext.h"
+#include "game/devtools/analytics/HushlingAnalyticsHandler.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayController.h"
 #include "game/match/gameplay/GameplayState.h"
@@ -179,6 +180,34 @@ TEST(SinglePlayerMatch, PhasesOfNoLengthChainInsideOneEntryToTheResult) {
     m.game.Frames(5);
     EXPECT_EQ(SharedContext::Get<GameplayController>(), nullptr);
     EXPECT_TRUE(m.errors.empty());
+}
+
+// Each pause is reported, and flushed, when it begins; its resume a frame after it ends, with the seconds paused
+// rounded up. Outside a room the role is None.
+TEST(SinglePlayerMatch, PausesAndResumesAreReportedWithTheWholeSecondsPaused) {
+    SingleMatch m;
+    ASSERT_TRUE(m.StartMatch());
+    ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::PlayDay1); }, 60 * 20));
+    auto* analytics = SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>();
+    ASSERT_NE(analytics, nullptr);
+    const struct {
+        int framesPaused;
+        const char* pauseTime;
+    } cases[] = {{12, "1"}, {150, "3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.framesPaused);
+        m.game.runtime.SetPaused(true);
+        ASSERT_FALSE(analytics->SentEvents().empty());
+        EXPECT_EQ(analytics->SentEvents().back(), "Gameplay_matchPause_RegularMatch matchID= playerRole=none");
+        EXPECT_EQ(analytics->FlushedEventCount(), analytics->SentEvents().size()) << "flushed after the pause event";
+        m.game.Frames(c.framesPaused);
+        m.game.runtime.SetPaused(false);
+        const size_t sent = analytics->SentEvents().size();
+        m.game.Frames(2);
+        ASSERT_EQ(analytics->SentEvents().size(), sent + 1);
+        EXPECT_EQ(analytics->SentEvents().back(),
+                  std::string("Gameplay_matchResume_RegularMatch matchID= playerRole=none pauseTime=") + c.pauseTime);
+    }
 }
 
 TEST(SinglePlayerMatch, APlayerLeavingTheRoomLeavesTheTeamsAndCanEndTheMatch) {

@@ -7,6 +7,7 @@
 #include "game/core/utilities/INetworkClock.h"
 #include "game/core/utilities/OrderedMap.h"
 #include "game/match/gameplay/GameplayTeams.h"
+#include "game/match/rules/PlayerRole.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
@@ -156,6 +157,10 @@ protected:
     void Awake() override;
     void Update() override;
     void FixedUpdate() override;
+    // Paused: the pause is reported to analytics and flushed at once, before the app is suspended. Resumed: a frame
+    // later, the resume is reported with the seconds paused, a begun second counting as a whole one. The match
+    // clock is the room's and runs on meanwhile; nothing else changes.
+    void OnApplicationPause(bool paused) override;
     void OnDestroy() override;
 
 private:
@@ -195,6 +200,9 @@ private:
     void PublishPendingIfMaster();
     void OnOtherPlayerLeft(const std::string& playerId);
     Engine::Routine WaitForResultThenEnd();
+    Engine::Routine ReportResume();
+    // The local player's role as analytics report it: None outside a room or before the player exists.
+    Team::PlayerRole LocalPlayerRole() const;
 
     MainGame::GameController* gameController = nullptr;
     GameMode::GameModeController* gameModeController = nullptr;
@@ -222,6 +230,8 @@ private:
     std::string matchId;
     std::optional<PendingChange> pending;
     Engine::RoutineHandle exitRoutine;
+    Engine::RoutineHandle resumeRoutine;
+    float pauseTimeStamp = 0;  // real time since start-up at the last pause
     bool isSubscribed = false;
     bool isDisposed = false;
 };
