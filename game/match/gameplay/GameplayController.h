@@ -83,7 +83,7 @@ public:
     Engine::Event<float> CountdownTimerTimeUpdated;  // seconds left of the phase
     Engine::Event<> CountdownTimerTimeUp;
     Engine::Event<Players::PlayerController*> CreatePlayerCompleted;
-    Engine::Event<const PlayerTeamTable&> CreateTeamCompleted;
+    Engine::Event<const Team::PlayerTeamTable&> CreateTeamCompleted;
     Engine::Event<> GameplayFinish;
 
     // Collaborators: the application root's long-lived controllers (null when the root lacks them) and the

@@ -28,7 +28,7 @@ void Write(PlayerTeamTable& table, const std::string& playerId, PlayerTeam team)
 
 bool AllKnown(const PlayerTeamTable& table) {
     return std::all_of(table.begin(), table.end(),
-                       [](const auto& entry) { return GameMode::IsKnownTeam(entry.second); });
+                       [](const auto& entry) { return IsKnownTeam(entry.second); });
 }
 
 }  // namespace

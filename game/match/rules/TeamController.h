@@ -19,9 +19,6 @@ class GameDataManager;
 
 namespace Korvel::Hushling::Team {
 
-// Player id -> team, in insertion order (the order decides the first seeker and the last surviving hider).
-using PlayerTeamTable = GameMode::PlayerTeamTable;
-
 // The teams of a match and the rules built on them: who seeks, who is still on his first team (a caught hider
 // plays on as a ghost on the seeker team; a revived ghost comes back to the hiders), comebacks, whether the match
 // can go on, the last surviving hider and who has won.
