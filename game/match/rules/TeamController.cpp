@@ -53,6 +53,7 @@ TeamController::~TeamController() {
 // --- Publishing ---
 
 void TeamController::CreateNewTeam(const std::vector<std::string>& seekers, const std::vector<std::string>& hiders) {
+    isStartTableUnpublished = false;  // superseded: the table below is published (or marked) in its place
     ReconcileMastership();
     if (hasStartTable && !IsMaster()) {
         // The master's start table came first: it is this match's table, published already. This client's own
@@ -61,7 +62,6 @@ void TeamController::CreateNewTeam(const std::vector<std::string>& seekers, cons
                                        Utilities::LogChannel::Development);
         return;
     }
-    isStartTableUnpublished = false;  // superseded: the table below is published (or marked) in its place
     isTeamAssigned = false;
     for (const std::string& id : seekers)
         appliedTeamData.Set(id, PlayerTeam::Seeker);
