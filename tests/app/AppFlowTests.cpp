@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "AppTestSupport.h"
@@ -15,6 +17,7 @@
 #include "game/match/mode/GameModeController.h"
 #include "game/ui/screens/LoginController.h"
 #include "game/ui/tutorial/StarterTutorialController.h"
+#include "tests/rooms/RuntimeRoomHarness.h"
 
 using namespace AppTest;
 using namespace Korvel::Hushling;
@@ -313,14 +316,67 @@ TEST(GameControllerAnalytics, AccountLoginAndRegistrationFollowTheProviderRules)
     EXPECT_EQ(analytics->SentEvents(), (std::vector<std::string>{"Register_Complete_logIn apple.com new"}));
 }
 
+// Two clients in one room, both booted to the main menu (where the gameplay state is open) in the room mode: only
+// the master check keeps the start from leaving the client. What the room delivers is counted below the match
+// protocol, whose receivers would drop a start from anyone but the master anyway.
 TEST(GameControllerGameplay, GoToGameplayBroadcastsNothingOffTheMaster) {
-    Game game;
-    game.Boot();
-    ASSERT_TRUE(game.RunUntilState(GameStateType::Login));
-    game.Root()->GetGameModeController()->SelectMode(GameMode::GameModes::RavoDuzaz);
-    EXPECT_FALSE(game.Root()->GetGameModeController()->IsMasterClient()) << "not connected: not the master";
-    game.Root()->OnMatchStarted("Stage_1");
-    EXPECT_EQ(game.State(), S(GameStateType::Login));
+    namespace Rooms = Korvel::Platform::Rooms;
+    struct StartEvents final : Rooms::RoomCallbacks {
+        int count = 0;
+        void OnEvent(const Rooms::RoomEvent& event) override { count += event.code == 1 ? 1 : 0; }
+    };
+    TempHome home;
+    Rooms::Testing::Match match;
+    match.dataDirectory = HUSHLING_DATA_DIR;
+    match.Add();
+    match.Add();
+    match.JoinAll();
+    auto as = [&](size_t i, const std::function<void()>& f) {
+        Engine::Runtime::Scope scope(*match.processes[i].runtime);
+        f();
+    };
+    auto state = [&](size_t i) {
+        std::optional<int> current;
+        as(i, [&] {
+            if (auto* root = SharedContext::Get<GameController>())
+                current = root->CurrentStateType();
+        });
+        return current;
+    };
+    auto runUntil = [&](const std::function<bool()>& done) {
+        for (int frame = 0; frame < 600 && !done(); ++frame)
+            match.Frame(1.0 / 60);
+        return done();
+    };
+    for (size_t i = 0; i < 2; ++i)
+        as(i, [] { Engine::Runtime::Current()->Scenes().LoadSceneAsync("InitialLoading"); });
+    ASSERT_TRUE(runUntil([&] { return state(0) == S(GameStateType::Login) && state(1) == S(GameStateType::Login); }));
+    // The login scenes' components start before those scenes are unloaded.
+    match.Frame(1.0 / 60);
+    match.Frame(1.0 / 60);
+    StartEvents received[2];
+    for (size_t i = 0; i < 2; ++i) {
+        match.processes[i].client->AddCallbackTarget(&received[i]);
+        as(i, [] {
+            GameController* root = SharedContext::Get<GameController>();
+            ASSERT_TRUE(root->GetStateController()->ChangeState(S(GameStateType::MainMenu)));
+            root->GetGameModeController()->SelectMode(GameMode::GameModes::RavoDuzaz);
+        });
+    }
+    as(1, [] {
+        GameController* root = SharedContext::Get<GameController>();
+        EXPECT_FALSE(root->GetGameModeController()->IsMasterClient());
+        root->OnMatchStarted("stage1");
+    });
+    EXPECT_FALSE(runUntil([&] { return received[0].count + received[1].count > 0; }));
+    EXPECT_EQ(state(1), S(GameStateType::MainMenu));
+
+    // The same call on the master starts the match everywhere.
+    as(0, [] { SharedContext::Get<GameController>()->OnMatchStarted("stage1"); });
+    EXPECT_TRUE(runUntil([&] { return received[0].count == 1 && received[1].count == 1; }));
+    EXPECT_EQ(state(1), S(GameStateType::GamePlaying));
+    for (size_t i = 0; i < 2; ++i)
+        match.processes[i].client->RemoveCallbackTarget(&received[i]);
 }
 
 TEST(LoadingController, FollowsItsProgressRules) {

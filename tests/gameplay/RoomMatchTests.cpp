@@ -9,10 +9,16 @@
 #include "game/backend/errors/ErrorMessageController.h"
 #include "game/core/app/GameStateController.h"
 #include "game/core/utilities/SharedContext.h"
+#include "game/devtools/analytics/HushlingAnalyticsHandler.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayController.h"
+#include "game/match/gameplay/GameplayLoadingState.h"
+#include "game/match/gameplay/GameplayStateController.h"
 #include "game/match/gameplay/GameplayState.h"
+#include "game/match/mode/BasePlayerModeController.h"
 #include "game/match/mode/GameModeController.h"
+#include "game/match/protocol/GameModeConfig.h"
+#include "game/match/protocol/LoadGameplayAssetsCompletedActionData.h"
 #include "game/match/rules/TeamController.h"
 #include "game/stage/controller/StageController.h"
 #include "platform/engine/Ref.h"
@@ -371,5 +377,50 @@ TEST_P(LoadFails, OnlyTheFailingClientShowsTheLoadErrorAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RoomMatch, LoadFails, ::testing::Values(3, 0));
+
+TEST(RoomMatch, APauseInARoomReportsTheLocalPlayersRole) {
+    RoomGame g;
+    ASSERT_TRUE(g.StartMatch({"player2"}, {"player1", "player3", "player4"}));
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PreDay1; }); }, 20));
+    const std::pair<int, const char*> cases[] = {{0, "hider"}, {1, "seeker"}};
+    for (const auto& [client, role] : cases)
+        g.As(client, [&, role = role] {
+            Engine::Runtime::Current()->SetPaused(true);
+            const auto& sent = SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>()->SentEvents();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back(), std::string("Gameplay_matchPause_RegularMatch matchID= playerRole=") + role);
+            Engine::Runtime::Current()->SetPaused(false);
+        });
+    g.Frames(2);
+    // Measured a frame after the resume: a begun second.
+    for (const auto& [client, role] : cases)
+        g.As(client, [&, role = role] {
+            const auto& sent = SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>()->SentEvents();
+            EXPECT_EQ(sent.back(),
+                      std::string("Gameplay_matchResume_RegularMatch matchID= playerRole=") + role + " pauseTime=1");
+        });
+}
+
+// Players whose barrier record is younger than twice the time-out count as present; a record stamped with a clock
+// from the future counts from when it arrived, so its player does not count for ever.
+TEST(RoomMatch, ThePresentPlayerCountTakesAFutureRecordFromItsArrival) {
+    RoomGame g;
+    ASSERT_TRUE(g.StartMatch({"player2"}, {"player1", "player3", "player4"}));
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PreDay1; }); }, 20));
+    g.As(3, [&] {
+        auto* handler = RoomGame::Root()->GetGameModeController()->GameModeHandler();
+        GameMode::LoadGameplayAssetsCompletedActionData record(GameMode::NewRecord{}, handler->GameTime() + 1000.0f, 5);
+        handler->SetPlayerProperty(GameMode::GameModeConfig::LoadGameplayAssetsCompletedKey, record);
+    });
+    auto present = [&] {
+        int count = 0;
+        g.As(0, [&] { count = g.peers[0]->gameplay->GetStateController()->LoadingState()->GetAlivePlayerAmount(); });
+        return count;
+    };
+    ASSERT_TRUE(g.RunUntil([&] { return present() >= 1; }, 1));
+    // Twice the game data's two seconds after every record was published or arrived.
+    g.RunUntil([] { return false; }, 4.5);
+    EXPECT_EQ(present(), 0);
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/backend/errors/ErrorMessageController.h"
 #include "game/backend/userdata/UserDataManager.h"
 #include "game/core/utilities/SharedContext.h"
+#include "game/devtools/analytics/HushlingAnalyticsHandler.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayController.h"
 #include "game/match/gameplay/GameplayState.h"
@@ -126,11 +127,12 @@ TEST(SinglePlayerMatch, RunsEveryPhaseOnTheMatchClockToResultAndEnd) {
     m.gameplay->ExitGameplay();
     m.game.Frames(1);
 
-    // A state's own entry work comes between the previous state's "ended" and its "started".
+    // A state's own entry work comes between the previous state's "ended" and its "started". PreGame's entry asks
+    // for Start and Start's for PreDay1; single player applies each inside the asking entry, so those changes
+    // nest and the outer states' "started" follow the inner ones.
     const std::vector<std::string> expected = {
-        "ended 0", "pre-game",  "started 1",                        // the master's PreGame, applied at once
-        "ended 1", "start",     "started 2",                        //
-        "ended 2", "started 3", "play",      "pre",     "time-up",  // PreDay1: its timer starts after the transition
+        "ended 0",   "pre-game",  "ended 1", "start", "ended 2", "started 3",  // loading done: PreGame, Start, PreDay1
+        "started 2", "started 1", "play",    "pre",   "time-up",               // PreDay1: its timer starts after the transition
         "ended 3", "started 4", "play",      "time-up",             // PlayDay1
         "ended 4", "started 5", "play",      "pre",     "time-up",  // PreNight1
         "ended 5", "started 6", "play",      "time-up",             // PlayNight1
@@ -157,6 +159,55 @@ TEST(SinglePlayerMatch, RunsEveryPhaseOnTheMatchClockToResultAndEnd) {
     m.game.Frames(5);
     EXPECT_EQ(SharedContext::Get<GameplayController>(), nullptr);
     EXPECT_FALSE(m.game.Root()->GetTeamController()->IsTeamAssigned()) << "the match's end resets the teams";
+}
+
+TEST(SinglePlayerMatch, PhasesOfNoLengthChainInsideOneEntryToTheResult) {
+    SingleMatch m;
+    ASSERT_TRUE(SharedContext::Get<GameData::GameDataManager>()->ParseDocument(R"({
+      "gameplay_phase_config": {"phase_pre_day1": 0, "phase_play_day1": 0, "phase_pre_night1": 0,
+                                "phase_play_night1": 0, "phase_play_day2": 0, "phase_transition": 0}})"));
+    ASSERT_TRUE(m.StartMatch());
+    ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::Result); }, 60 * 10));
+    m.game.Frames(2);
+    for (int state = GameplayState::PreDay1; state <= GameplayState::PlayDay2; ++state) {
+        EXPECT_EQ(std::count(m.events.begin(), m.events.end(), "started " + std::to_string(state)), 1) << state;
+        EXPECT_EQ(std::count(m.events.begin(), m.events.end(), "ended " + std::to_string(state)), 1) << state;
+    }
+    EXPECT_EQ(std::count(m.events.begin(), m.events.end(), "time-up"), 5);
+    EXPECT_EQ(std::count(m.events.begin(), m.events.end(), "result"), 1);
+    m.gameplay->ExitGameplay();
+    ASSERT_TRUE(m.game.RunUntilState(GameStateType::MainMenu));
+    m.game.Frames(5);
+    EXPECT_EQ(SharedContext::Get<GameplayController>(), nullptr);
+    EXPECT_TRUE(m.errors.empty());
+}
+
+// Each pause is reported, and flushed, when it begins; its resume a frame after it ends, with the seconds paused
+// rounded up. Outside a room the role is None.
+TEST(SinglePlayerMatch, PausesAndResumesAreReportedWithTheWholeSecondsPaused) {
+    SingleMatch m;
+    ASSERT_TRUE(m.StartMatch());
+    ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::PlayDay1); }, 60 * 20));
+    auto* analytics = SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>();
+    ASSERT_NE(analytics, nullptr);
+    const struct {
+        int framesPaused;
+        const char* pauseTime;
+    } cases[] = {{12, "1"}, {150, "3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.framesPaused);
+        m.game.runtime.SetPaused(true);
+        ASSERT_FALSE(analytics->SentEvents().empty());
+        EXPECT_EQ(analytics->SentEvents().back(), "Gameplay_matchPause_RegularMatch matchID= playerRole=none");
+        EXPECT_EQ(analytics->FlushedEventCount(), analytics->SentEvents().size()) << "flushed after the pause event";
+        m.game.Frames(c.framesPaused);
+        m.game.runtime.SetPaused(false);
+        const size_t sent = analytics->SentEvents().size();
+        m.game.Frames(2);
+        ASSERT_EQ(analytics->SentEvents().size(), sent + 1);
+        EXPECT_EQ(analytics->SentEvents().back(),
+                  std::string("Gameplay_matchResume_RegularMatch matchID= playerRole=none pauseTime=") + c.pauseTime);
+    }
 }
 
 TEST(SinglePlayerMatch, APlayerLeavingTheRoomLeavesTheTeamsAndCanEndTheMatch) {
@@ -190,16 +241,35 @@ TEST(SinglePlayerMatch, AFailedStageSetUpShowsTheLoadErrorAndEndsTheMatch) {
     EXPECT_EQ(m.gameplay->GetAverageFPS(), 0.0f) << "no match time passed: no rate, and no division by zero";
 }
 
-TEST(SinglePlayerMatch, WithoutTeamsTheLoadFailsAfterTheTimeOut) {
+// The game data's time-out, and the wait it gives: a time-out of 0 or less (or none in the document) falls back to
+// ten seconds for every wait of the match, as it does for the barrier.
+struct TeamWaitCase {
+    const char* timeoutMember;
+    float wait;
+};
+
+class WithoutTeams : public ::testing::TestWithParam<TeamWaitCase> {};
+
+TEST_P(WithoutTeams, TheLoadFailsAfterTheTimeOut) {
     SingleMatch m;
+    auto* data = SharedContext::Get<GameData::GameDataManager>();
+    ASSERT_TRUE(data->ParseDocument(std::string(R"({"game_info": {"min_player_per_room": 2, "min_seeker_per_room": 1)") +
+                                    GetParam().timeoutMember + "}}"));
     m.game.Root()->GetTeamController()->ResetTeam();
     ASSERT_TRUE(m.StartMatch());
     const float start = m.Now();
-    ASSERT_TRUE(m.RunUntil([&] { return !m.errors.empty(); }, 60 * 10));
+    ASSERT_TRUE(m.RunUntil([&] { return !m.errors.empty(); }, 60 * 15));
     EXPECT_EQ(m.errors, (std::vector<std::string>{"2000211"}));
-    EXPECT_GE(m.Now() - start, 2.0f) << "the team wait lasts the game data's time-out";
+    EXPECT_GE(m.Now() - start, GetParam().wait) << "the team wait lasts the time-out";
+    EXPECT_LT(m.Now() - start, GetParam().wait + 1.0f);
     EXPECT_TRUE(m.InState(GameplayState::End));
 }
+
+INSTANTIATE_TEST_SUITE_P(SinglePlayerMatch, WithoutTeams,
+                         ::testing::Values(TeamWaitCase{R"(, "verify_photon_property_timeout": 2.0)", 2.0f},
+                                           TeamWaitCase{R"(, "verify_photon_property_timeout": 0)", 10.0f},
+                                           TeamWaitCase{R"(, "verify_photon_property_timeout": -3)", 10.0f},
+                                           TeamWaitCase{"", 10.0f}));
 
 TEST(SinglePlayerMatch, ASecondMatchInARowHasItsOwnRegisteredRoot) {
     SingleMatch m;

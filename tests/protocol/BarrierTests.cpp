@@ -81,6 +81,37 @@ TEST(LoadingBarrier, AMissingPlayerIsReleasedOnlyAfterTheTimeOut) {
     EXPECT_GT(m.Now(0), published + kTimeout);
 }
 
+TEST(LoadingBarrier, APlayerWhoReportedNothingTimesOutOneTimeOutAfterTheStepsFirstReport) {
+    RoomMatch m(3, kTimeout);
+    const float first = m.Now(0);
+    Publish(m, 0, 1);
+    m.Run(3.0);
+    Publish(m, 1, 1);  // a later report of the same step does not restart client 2's time-out
+    ASSERT_TRUE(m.RunUntil([&] { return FlagOn(m, {0, 1}, 1); }, 8.0));
+    EXPECT_GT(m.Now(0), first + kTimeout);
+    EXPECT_LT(m.Now(0), first + kTimeout + 1.5f);
+}
+
+TEST(LoadingBarrier, ARecordFromTheFutureCountsFromWhenItArrived) {
+    RoomMatch m(3, kTimeout);
+    const float sent = m.Now(2);
+    Publish(m, 2, 1, sent + 1000.0f);
+    m.Run(0.5);
+    m.As(0, [&] {
+        const auto records = m.Handler(0).CollectPlayerRecords(kLoad);
+        ASSERT_EQ(records.size(), 3u);
+        int seen = 0;
+        for (const auto& player : records) {
+            if (player.record == nullptr)
+                continue;
+            ++seen;
+            EXPECT_GE(player.record->Timestamp, sent);
+            EXPECT_LE(player.record->Timestamp, m.Handler(0).GameTime()) << "no later than it arrived";
+        }
+        EXPECT_EQ(seen, 1);
+    });
+}
+
 TEST(LoadingBarrier, APlayerThatFailsAfterALateRecordCannotStallTheNextStep) {
     RoomMatch m(3, kTimeout);
     // Clients 0 and 1 pass step 1 without client 2 (time-out) and report step 2.

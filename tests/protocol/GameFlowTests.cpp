@@ -5,6 +5,7 @@
 
 #include "game/match/mode/GameModeController.h"
 #include "game/match/protocol/StartGameplayActionData.h"
+#include "platform/engine/Log.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace Korvel::Hushling;
@@ -29,6 +30,13 @@ TEST(StartGameplay, TheMastersStartEventMovesTheApplicationToGameplayWithItsStag
     EXPECT_EQ(game.State(), static_cast<int>(GameStateType::MainMenu)) << "no mode selected: no handler, no event";
 
     modes->SelectMode(GameMode::GameModes::Story);
+    {
+        Korvel::Engine::LogCapture log(game.runtime.Logs());
+        game.Root()->OnMatchStarted("Stage_2");
+        EXPECT_TRUE(stages.empty()) << "an id that names no stage is never sent";
+        EXPECT_EQ(game.State(), static_cast<int>(GameStateType::MainMenu));
+        EXPECT_TRUE(log.Contains(Korvel::Engine::LogSeverity::Error, "'Stage_2' names no stage"));
+    }
     game.Root()->OnMatchStarted("stage2");
     EXPECT_EQ(stages, (std::vector<std::string>{"stage2"}));
     EXPECT_EQ(game.State(), static_cast<int>(GameStateType::GamePlaying));

@@ -15,6 +15,10 @@
 #include "game/match/protocol/VerifyHidingObjectActionData.h"
 
 using namespace Korvel::Hushling::GameMode;
+using Korvel::Hushling::Stage::StageGeneratorObjective;
+using Korvel::Hushling::Team::PlayerTeam;
+using Korvel::Hushling::Team::PlayerTeamTable;
+using Korvel::Hushling::Gameplay::ResultPlayerNode;
 using Korvel::Platform::Rooms::ReceiverGroup;
 using ProtocolTest::RoomMatch;
 

@@ -17,6 +17,12 @@
 #include "tests/core/CoreTestSupport.h"
 
 using namespace Korvel::Hushling::GameMode;
+using Korvel::Hushling::Stage::AreaData;
+using Korvel::Hushling::Stage::ObstacleAreaData;
+using Korvel::Hushling::Stage::StageGeneratorObjective;
+using Korvel::Hushling::Team::PlayerTeam;
+using Korvel::Hushling::Team::PlayerTeamTable;
+using Korvel::Hushling::Gameplay::ResultPlayerNode;
 using Korvel::Hushling::Utilities::DateTime;
 using Korvel::Hushling::Utilities::Guid;
 

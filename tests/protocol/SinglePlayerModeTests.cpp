@@ -21,6 +21,7 @@
 #include "tests/core/CoreTestSupport.h"
 
 using namespace Korvel::Hushling::GameMode;
+using Korvel::Hushling::Stage::StageGeneratorObjective;
 namespace Engine = Korvel::Engine;
 
 namespace {

@@ -131,7 +131,6 @@ TEST(TeamHandOver, ADecisionTheRoomRefusedIsDroppedOnceTheMasterRoleMoved) {
     r.As(0, [&](TeamController&) { ASSERT_TRUE(r.m.Client(0).SetMasterClient(r.m.Client(2).LocalActorNumber())); });
     r.As(0, [](TeamController& t) { t.SwitchPlayerTeam("p2"); });
     ASSERT_TRUE(r.m.RunUntil([&] { return !r.m.Client(0).IsMasterClient(); }, 2.0));
-    r.As(0, [](TeamController& t) { t.OnMasterClientSwitched(); });
     EXPECT_TRUE(r.AllHold({0, 1, 2}, "p0=Seeker p1=Seeker p2=Hider")) << r.Table(0);
 }
 
@@ -141,10 +140,10 @@ TEST(TeamHandOver, TheNextMasterPublishesAStartTableItsOldMasterNeverDid) {
     for (int i = 1; i < 3; ++i)
         r.As(i, [](TeamController& t) { t.CreateNewTeam({"p0", "p1"}, {"p2"}); });
     r.As(0, [&](TeamController&) { EXPECT_TRUE(r.m.Handler(0).LeaveRoom()); });
-    ASSERT_TRUE(r.m.RunUntil([&] { return r.m.Client(1).IsMasterClient(); }, 2.0));
-    r.m.Run(0.2);
-    EXPECT_FALSE(r.T(1).IsTeamAssigned());
-    EXPECT_FALSE(r.T(2).IsTeamAssigned());
+    // The room naming the next master is enough: no decision and no call on the team rules.
+    ASSERT_TRUE(r.m.RunUntil([&] { return r.T(1).IsTeamAssigned() && r.T(2).IsTeamAssigned(); }, 2.0));
+    EXPECT_TRUE(r.m.Client(1).IsMasterClient());
+    EXPECT_TRUE(r.AllHold({1, 2}, "p0=Seeker p1=Seeker p2=Hider"));
 
     for (int i = 1; i < 3; ++i)
         r.As(i, [](TeamController& t) { t.RemovePlayerTeam("p0"); });
@@ -154,6 +153,25 @@ TEST(TeamHandOver, TheNextMasterPublishesAStartTableItsOldMasterNeverDid) {
         EXPECT_EQ(Describe(*r.T(i).FirstTeamData()), "p0=Seeker p1=Seeker p2=Hider") << "client " << i;
         EXPECT_EQ(r.T(i).GetFirstSeekerId(), std::optional<std::string>("p0"));
     }
+}
+
+TEST(TeamHandOver, AStartAfterTheMastersTableArrivedKeepsThatTableAndLeavesNothingToPublish) {
+    TeamRoom r(3);
+    r.As(0, [](TeamController& t) { t.CreateNewTeam({"p0"}, {"p1", "p2"}); });
+    ASSERT_TRUE(r.Settle({0, 1, 2}, "p0=Seeker p1=Hider p2=Hider"));
+    // The others' own starts come late, from room information ordered otherwise.
+    for (int i = 1; i < 3; ++i)
+        r.As(i, [](TeamController& t) { t.CreateNewTeam({"p0"}, {"p2", "p1"}); });
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_TRUE(r.T(i).IsTeamAssigned()) << "client " << i;
+        EXPECT_EQ(r.Table(i), "p0=Seeker p1=Hider p2=Hider") << "client " << i;
+    }
+    const size_t applied = r.m.Lines(2).size();
+    r.As(0, [&](TeamController&) { EXPECT_TRUE(r.m.Handler(0).LeaveRoom()); });
+    ASSERT_TRUE(r.m.RunUntil([&] { return r.m.Client(1).IsMasterClient(); }, 2.0));
+    r.m.Run(0.5);
+    EXPECT_EQ(r.m.Lines(2).size(), applied) << "the new master published the start table again";
+    EXPECT_EQ(r.Table(2), "p0=Seeker p1=Hider p2=Hider");
 }
 
 }  // namespace

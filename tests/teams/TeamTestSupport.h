@@ -24,7 +24,7 @@ using Korvel::Hushling::Team::TeamController;
 inline std::string Describe(const PlayerTeamTable& table) {
     std::string text;
     for (const auto& [id, team] : table)
-        text += (text.empty() ? "" : " ") + id + "=" + Korvel::Hushling::GameMode::ToString(team);
+        text += (text.empty() ? "" : " ") + id + "=" + Korvel::Hushling::Team::ToString(team);
     return text;
 }
 

@@ -21,6 +21,7 @@
 #include "game/multiplayer/lobby/LobbyController.h"
 #include "game/players/builder/PlayerBuilder.h"
 #include "game/players/equipment/EquipmentManager.h"
+#include "platform/engine/Log.h"
 
 namespace Korvel::Hushling::MainGame {
 
@@ -86,9 +87,15 @@ void GameController::GoToGameplay(const std::string& stageId) {
     auto* handler = gameModeController->GameModeHandler();
     if (handler == nullptr)
         return;
-    // An id that names no stage is sent as none. Every client, this one included, moves to the gameplay state
-    // when the event arrives (the match protocol's lobby action).
-    GameMode::StartGameplayActionData start(GameMode::NewRecord{}, GameMode::StageId::FromString(stageId));
+    // Every client would load the stage the event names: an id that names none starts no match.
+    const GameMode::StageId* stage = GameMode::StageId::FromString(stageId);
+    if (stage == nullptr) {
+        Engine::Log::Error("GameController: GoToGameplay refused: '" + stageId + "' names no stage");
+        return;
+    }
+    // Every client, this one included, moves to the gameplay state when the event arrives (the match protocol's
+    // lobby action).
+    GameMode::StartGameplayActionData start(GameMode::NewRecord{}, stage);
     handler->BroadcastEvent(GameMode::GameModeConfig::StartGameplayCode, &start);
 }
 

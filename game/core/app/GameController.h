@@ -91,7 +91,7 @@ public:
     void GoToShop() {}
     void ChangeToGameplayState();
     // Only on the room's master client: broadcasts the start of the match on `stageId` (every client moves to the
-    // match when that event arrives, this one included).
+    // match when that event arrives). An id that names no stage is refused with an error line.
     void GoToGameplay(const std::string& stageId);
     void RestartGame(bool clearFetchConfig);
     void InvokeOnRestartErrorOccured();

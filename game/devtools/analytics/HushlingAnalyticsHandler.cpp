@@ -2,6 +2,7 @@
 
 #include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/SharedContext.h"
+#include "game/match/gamedata/GameDataPath.h"
 #include "platform/engine/ComponentRegistry.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::EngineServicesHub::HushlingAnalyticsHandler,
@@ -20,14 +21,36 @@ void HushlingAnalyticsHandler::OnDestroy() {
     registration.Release();
 }
 
+void HushlingAnalyticsHandler::Send(std::string line, const char* operation) {
+    sent.push_back(std::move(line));
+    Utilities::DebugLogHelper::Log(std::string("[HushlingAnalyticsHandler] ") + operation + " : " + sent.back());
+}
+
 void HushlingAnalyticsHandler::SendAccountLogin(const std::string& loginType, bool isAutoLogin) {
-    sent.push_back("Account_logIn " + loginType + (isAutoLogin ? " auto" : " manual"));
-    Utilities::DebugLogHelper::Log("[HushlingAnalyticsHandler] SendAccountLogin : " + sent.back());
+    Send("Account_logIn " + loginType + (isAutoLogin ? " auto" : " manual"), "SendAccountLogin");
 }
 
 void HushlingAnalyticsHandler::SendRegisterCompleteLogin(bool isNewUser, const std::string& loginType) {
-    sent.push_back("Register_Complete_logIn " + loginType + (isNewUser ? " new" : " existing"));
-    Utilities::DebugLogHelper::Log("[HushlingAnalyticsHandler] SendRegisterCompleteLogin : " + sent.back());
+    Send("Register_Complete_logIn " + loginType + (isNewUser ? " new" : " existing"), "SendRegisterCompleteLogin");
+}
+
+void HushlingAnalyticsHandler::SendMatchPauseRegularMatch(const std::string& matchId, Team::PlayerRole playerRole) {
+    Send("Gameplay_matchPause_RegularMatch matchID=" + matchId +
+             " playerRole=" + GameData::GameDataPath::ToLower(Team::ToString(playerRole)),
+         "SendMatchPauseRegularMatch");
+}
+
+void HushlingAnalyticsHandler::SendMatchResumeRegularMatch(const std::string& matchId, Team::PlayerRole playerRole,
+                                                           int pauseTime) {
+    Send("Gameplay_matchResume_RegularMatch matchID=" + matchId +
+             " playerRole=" + GameData::GameDataPath::ToLower(Team::ToString(playerRole)) +
+             " pauseTime=" + std::to_string(pauseTime),
+         "SendMatchResumeRegularMatch");
+}
+
+void HushlingAnalyticsHandler::Flush() {
+    flushed = sent.size();
+    Utilities::DebugLogHelper::Log("[HushlingAnalyticsHandler] Flush : " + std::to_string(flushed) + " event(s)");
 }
 
 }  // namespace Korvel::Hushling::EngineServicesHub

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "game/core/utilities/SharedContext.h"
+#include "game/match/rules/PlayerRole.h"
 #include "platform/engine/Component.h"
 
 namespace Korvel::Hushling::EngineServicesHub {
@@ -13,24 +15,35 @@ struct HushlingAnalyticsManager {
     bool IsNewUser = false;
 };
 
-// The single sender of analytics events (registered while it exists). This first form records the events it is
-// asked to send and logs them; the analytics issue sends them through the analytics service.
+// The single sender of analytics events, registered while it exists. This platform has no analytics service: an
+// event is kept in SentEvents, in the order sent (its name, then its parameters), and written to the development
+// log; Flush hands over what was sent so far, which here only logs.
 class HushlingAnalyticsHandler final : public Engine::Component {
 public:
     void SendAccountLogin(const std::string& loginType, bool isAutoLogin);
     void SendRegisterCompleteLogin(bool isNewUser, const std::string& loginType);
+    // "Gameplay_matchPause_RegularMatch" with "matchID" and "playerRole" (the role's name in lower case).
+    void SendMatchPauseRegularMatch(const std::string& matchId, Team::PlayerRole playerRole);
+    // "Gameplay_matchResume_RegularMatch" with "matchID", "playerRole" and "pauseTime" (whole seconds).
+    void SendMatchResumeRegularMatch(const std::string& matchId, Team::PlayerRole playerRole, int pauseTime);
+    void Flush();
 
     HushlingAnalyticsManager& Manager() { return manager; }
     const std::vector<std::string>& SentEvents() const { return sent; }
+    // How many of SentEvents the last Flush handed over.
+    std::size_t FlushedEventCount() const { return flushed; }
 
 protected:
     void Awake() override;
     void OnDestroy() override;
 
 private:
+    void Send(std::string line, const char* operation);
+
     HushlingAnalyticsManager manager;
     std::vector<std::string> sent;
     ::Korvel::Utilities::SharedContext::Registration registration;
+    std::size_t flushed = 0;
 };
 
 }  // namespace Korvel::Hushling::EngineServicesHub

@@ -1,6 +1,9 @@
 #include "game/match/gameplay/GameplayController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "game/core/app/GameController.h"
@@ -10,6 +13,7 @@
 #include "game/core/utilities/PhotonCountdownTimer.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/core/utilities/TaskUtility.h"
+#include "game/devtools/analytics/HushlingAnalyticsHandler.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayLoadingState.h"
 #include "game/match/gameplay/GameplayState.h"
@@ -21,6 +25,7 @@
 #include "game/multiplayer/lobby/LobbyController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
+#include "game/players/builder/PlayerTeamHelper.h"
 #include "game/stage/controller/StageController.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
@@ -249,6 +254,11 @@ float GameplayController::GetTimestampWithTimeout(float timeout) const {
     return now + timeout;
 }
 
+float GameplayController::VerifyPropertyTimeout() const {
+    return gameModeController != nullptr ? gameModeController->VerifyPropertyTimeout()
+                                         : GameMode::kDefaultVerifyPhotonPropertyTimeout;
+}
+
 bool GameplayController::GetTimeoutPredicate(float timestamp) const {
     float now = 0;
     if (!TryGetCurrentGameTime(now))
@@ -278,9 +288,7 @@ float GameplayController::GetAverageFPS() const {
 
 Engine::Task<bool> GameplayController::CreateTeam() {
     auto keepAlive = KeepAlive();
-    const float deadline =
-        GetTimestampWithTimeout(GetGameDataManager() != nullptr ? GetGameDataManager()->GetVerifyPhotonPropertyTimeout()
-                                                                : GameMode::kDefaultVerifyPhotonPropertyTimeout);
+    const float deadline = GetTimestampWithTimeout(VerifyPropertyTimeout());
     std::function<bool()> assigned = [this] { return IsDestroyed() || GameplayTeams::IsTeamAssigned(teamController); };
     std::function<bool()> expired = [this, deadline] { return GetTimeoutPredicate(deadline); };
     co_await Utilities::TaskUtility::WaitUntilWithTimeout(assigned, expired);
@@ -294,9 +302,7 @@ Engine::Task<bool> GameplayController::CreateTeam() {
 Engine::Task<bool> GameplayController::CreatePlayer() {
     auto keepAlive = KeepAlive();
     playerGroupController->CreatePlayer();
-    const float deadline =
-        GetTimestampWithTimeout(GetGameDataManager() != nullptr ? GetGameDataManager()->GetVerifyPhotonPropertyTimeout()
-                                                                : GameMode::kDefaultVerifyPhotonPropertyTimeout);
+    const float deadline = GetTimestampWithTimeout(VerifyPropertyTimeout());
     std::function<bool()> created = [this] { return IsDestroyed() || playerGroupController->IsAllPlayerCreated(); };
     std::function<bool()> expired = [this, deadline] { return GetTimeoutPredicate(deadline); };
     co_await Utilities::TaskUtility::WaitUntilWithTimeout(created, expired);
@@ -477,6 +483,39 @@ Engine::Task<> GameplayController::RestartGameplay() {
     if (IsDestroyed())
         co_return;
     ChangeState(GameplayState::PreGame, 0);
+}
+
+// --- Pause and resume ---
+
+void GameplayController::OnApplicationPause(bool paused) {
+    if (paused) {
+        pauseTimeStamp = GetRealTimeSinceStartup();
+        if (auto* analytics = SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>()) {
+            analytics->SendMatchPauseRegularMatch(matchId, LocalPlayerRole());
+            analytics->Flush();
+        }
+        return;
+    }
+    // Hosted on this root: a match destroyed before the frame passes reports nothing.
+    if (auto* helper = Utilities::CoroutineHelper::Get())
+        resumeRoutine = helper->Restart(resumeRoutine, ReportResume(), this);
+}
+
+Engine::Routine GameplayController::ReportResume() {
+    co_await Engine::NextFrame{};
+    const double seconds = std::ceil(static_cast<double>(GetRealTimeSinceStartup()) - pauseTimeStamp);
+    const int pauseTime =
+        static_cast<int>(std::clamp(seconds, 0.0, static_cast<double>(std::numeric_limits<int>::max())));
+    if (auto* analytics = SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>())
+        analytics->SendMatchResumeRegularMatch(matchId, LocalPlayerRole(), pauseTime);
+}
+
+Team::PlayerRole GameplayController::LocalPlayerRole() const {
+    if (lobbyController == nullptr || !lobbyController->InRoom() || !playerGroupController)
+        return Team::PlayerRole::None;
+    const Players::PlayerController* me = playerGroupController->MyPlayer();
+    return me != nullptr ? Character::PlayerTeamHelper::GetPlayerRole(me->CurrentPlayerTeam(), me->IsGhost())
+                         : Team::PlayerRole::None;
 }
 
 // --- Frame and physics step ---

@@ -8,6 +8,7 @@
 #include "game/core/utilities/OrderedMap.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gameplay/GameplayTeams.h"
+#include "game/match/rules/PlayerRole.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
@@ -83,7 +84,7 @@ public:
     Engine::Event<float> CountdownTimerTimeUpdated;  // seconds left of the phase
     Engine::Event<> CountdownTimerTimeUp;
     Engine::Event<Players::PlayerController*> CreatePlayerCompleted;
-    Engine::Event<const PlayerTeamTable&> CreateTeamCompleted;
+    Engine::Event<const Team::PlayerTeamTable&> CreateTeamCompleted;
     Engine::Event<> GameplayFinish;
 
     // Collaborators: the application root's long-lived controllers (null when the root lacks them) and the
@@ -112,6 +113,9 @@ public:
     bool TryGetCurrentGameTime(float& time) const;
     float GetRealTimeSinceStartup() const;
     float GetTimestampWithTimeout(float timeout) const;
+    // The time-out of every wait of the match for all clients (the game-mode controller's; its default without
+    // one).
+    float VerifyPropertyTimeout() const;
     // True when there is no match clock, or `timestamp` lies before the current match time.
     bool GetTimeoutPredicate(float timestamp) const;
     const std::string& GetMatchId() const { return matchId; }
@@ -154,6 +158,10 @@ protected:
     void Awake() override;
     void Update() override;
     void FixedUpdate() override;
+    // Paused: the pause is reported to analytics and flushed at once, before the app is suspended. Resumed: a frame
+    // later, the resume is reported with the seconds paused, a begun second counting as a whole one. The match
+    // clock is the room's and runs on meanwhile; nothing else changes.
+    void OnApplicationPause(bool paused) override;
     void OnDestroy() override;
 
 private:
@@ -193,6 +201,9 @@ private:
     void PublishPendingIfMaster();
     void OnOtherPlayerLeft(const std::string& playerId);
     Engine::Routine WaitForResultThenEnd();
+    Engine::Routine ReportResume();
+    // The local player's role as analytics report it: None outside a room or before the player exists.
+    Team::PlayerRole LocalPlayerRole() const;
 
     MainGame::GameController* gameController = nullptr;
     GameMode::GameModeController* gameModeController = nullptr;
@@ -220,6 +231,8 @@ private:
     std::string matchId;
     std::optional<PendingChange> pending;
     Engine::RoutineHandle exitRoutine;
+    Engine::RoutineHandle resumeRoutine;
+    float pauseTimeStamp = 0;  // real time since start-up at the last pause
     bool isSubscribed = false;
     bool isDisposed = false;
     ::Korvel::Utilities::SharedContext::Registration registration;

@@ -66,11 +66,6 @@ bool GameplayLoadingState::IsCurrentEntry(int entry) const {
     return !gameplayController->IsDestroyed() && entry == entryCount;
 }
 
-float GameplayLoadingState::VerifyTimeout() const {
-    auto* data = gameplayController->GetGameDataManager();
-    return data != nullptr ? data->GetVerifyPhotonPropertyTimeout() : GameMode::kDefaultVerifyPhotonPropertyTimeout;
-}
-
 void GameplayLoadingState::AddProgress(float amount) {
     if (auto* root = gameplayController->GetGameController())
         if (auto* loading = root->GetLoadingController())
@@ -122,7 +117,7 @@ Engine::Task<> GameplayLoadingState::WaitForPreGame(int entry) {
     // room's current record once more.
     if (IsLoading())
         gameplayController->ApplyRoomGameplayState();
-    const float deadline = gameplayController->GetTimestampWithTimeout(2 * VerifyTimeout());
+    const float deadline = gameplayController->GetTimestampWithTimeout(2 * gameplayController->VerifyPropertyTimeout());
     std::function<bool()> left = [this, entry] { return !IsCurrentEntry(entry) || !IsLoading(); };
     std::function<bool()> expired = [this, deadline] { return gameplayController->GetTimeoutPredicate(deadline); };
     co_await TaskUtility::WaitUntilWithTimeout(left, expired);
@@ -257,7 +252,7 @@ void GameplayLoadingState::LoadComplete() {
 }
 
 int GameplayLoadingState::GetAlivePlayerAmount() const {
-    const float timeout = VerifyTimeout();
+    const float timeout = gameplayController->VerifyPropertyTimeout();
     float now = 0;
     gameplayController->TryGetCurrentGameTime(now);
     int alive = 0;

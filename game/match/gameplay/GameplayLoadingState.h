@@ -70,7 +70,6 @@ private:
     // False once the match root is gone or this entry of the state is over.
     bool IsCurrentEntry(int entry) const;
     void AddProgress(float amount);
-    float VerifyTimeout() const;
 
     bool loadStageFinished = false;
     bool loadStageDataFinished = false;

@@ -15,7 +15,6 @@ GameplayStateController::GameplayStateController(GameplayController* gameplayCon
     nextStates.Set(GameplayState::PreNight1, GameplayState::PlayNight1);
     nextStates.Set(GameplayState::PlayNight1, GameplayState::PlayDay2);
     nextStates.Set(GameplayState::PlayDay2, GameplayState::Result);
-    stateMachine.SetNestedChanges(State::StateMachine::NestedChanges::Deferred);
 
     const GameplayStateParam param{this, gameplayController, this};
     loadingState = AddState<GameplayLoadingState>(param);

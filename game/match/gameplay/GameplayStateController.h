@@ -12,9 +12,10 @@ class GameplayLoadingState;
 // phase chain 3 -> 4 -> 5 -> 6 -> 7 -> 9 that each phase's time-up follows. Made by the match root, which it must
 // not outlive; the constructor enters Loading, whose entry starts the loading sequence.
 //
-// Changes asked for while a change runs (a state's entry asking for the next state, as single player does at
-// once) are queued and applied when the running change has completed, so every state's "started" notification
-// comes before the next state is entered. Main thread only.
+// A change asked for inside a state's entry (single player applies the master's next state inside the call that
+// asks for it) runs at once, nested: the next state is entered before the outer entry resumes, so the outer
+// state's "started" notification comes after the inner one's, while the inner state is already current. Main
+// thread only.
 class GameplayStateController final : public State::StateController {
 public:
     explicit GameplayStateController(GameplayController* gameplayController);

@@ -7,7 +7,7 @@ namespace Korvel::Hushling::Gameplay {
 bool GameplayTeams::IsTeamAssigned(const Team::TeamController* teams) {
     return teams != nullptr && teams->IsTeamAssigned();
 }
-std::optional<PlayerTeamTable> GameplayTeams::FirstTeamData(const Team::TeamController* teams) {
+std::optional<Team::PlayerTeamTable> GameplayTeams::FirstTeamData(const Team::TeamController* teams) {
     return teams != nullptr ? teams->FirstTeamData() : std::nullopt;
 }
 Team::PlayerTeam GameplayTeams::GetTeam(const Team::TeamController* teams, const std::string& playerId) {

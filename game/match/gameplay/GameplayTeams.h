@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "game/core/utilities/OrderedMap.h"
 #include "game/match/rules/PlayerTeam.h"
 
 namespace Korvel::Hushling::Team {
@@ -13,14 +12,11 @@ class TeamController;
 
 namespace Korvel::Hushling::Gameplay {
 
-// Player id -> team, in table order: the first team table of a match.
-using PlayerTeamTable = Utilities::OrderedMap<std::string, Team::PlayerTeam>;  // same as the protocol's
-
 // What the match root and its stand-in players ask of the team rules, in one place. Every call accepts a null
 // controller and then answers as an empty team table would (none, false, empty).
 struct GameplayTeams {
     static bool IsTeamAssigned(const Team::TeamController* teams);
-    static std::optional<PlayerTeamTable> FirstTeamData(const Team::TeamController* teams);
+    static std::optional<Team::PlayerTeamTable> FirstTeamData(const Team::TeamController* teams);
     static Team::PlayerTeam GetTeam(const Team::TeamController* teams, const std::string& playerId);
     static bool IsPlayerStillOnFirstTeam(const Team::TeamController* teams, const std::string& playerId);
     // This client's player id as the room layer gave it to the team rules; empty when unknown.

@@ -76,24 +76,39 @@ bool BasePlayerModeController::IsBarrierRunning() const {
     return loadAction != nullptr && loadAction->IsRunning();
 }
 
-bool BasePlayerModeController::IsAllPlayerDoneWithTimeout(const std::string& key, float now, float duration,
-                                                          std::int32_t step) const {
-    std::vector<PlayerRecord> records = CollectPlayerRecords(key);
-    return IsAllPlayerDoneWithTimeout(records, now, duration, step);
+std::vector<BasePlayerModeController::PlayerRecord> BasePlayerModeController::CollectPlayerRecords(
+    const std::string& key) const {
+    std::vector<PlayerRecord> records = ReadPlayerRecords(key);
+    for (auto& player : records)
+        if (player.record != nullptr)
+            player.record->Timestamp = std::min(player.record->Timestamp, player.receivedAt);
+    return records;
 }
 
-bool BasePlayerModeController::IsAllPlayerDoneWithTimeout(std::vector<PlayerRecord>& records, float now, float duration,
-                                                          std::int32_t step) {
+bool BasePlayerModeController::IsAllPlayerDoneWithTimeout(const std::string& key, float now, float duration,
+                                                          std::int32_t step) const {
+    const std::vector<PlayerRecord> records = CollectPlayerRecords(key);
+    std::optional<float> reached;
     float latest = 0;
-    for (auto& player : records) {
+    for (const auto& player : records) {
         if (player.record == nullptr)
             continue;
-        player.record->Timestamp = std::min(player.record->Timestamp, player.receivedAt);
         latest = std::max(latest, player.record->Timestamp);
+        if (player.record->VerifyCount >= step)
+            reached = std::min(reached.value_or(player.record->Timestamp), player.record->Timestamp);
     }
+    return IsAllPlayerDoneWithTimeout(records, now, duration, step, reached.value_or(latest));
+}
+
+bool BasePlayerModeController::IsAllPlayerDoneWithTimeout(const std::vector<PlayerRecord>& records, float now,
+                                                          float duration, std::int32_t step, float waitStart) {
+    float latest = 0;
+    for (const auto& player : records)
+        if (player.record != nullptr)
+            latest = std::max(latest, player.record->Timestamp);
     const std::int32_t parameters[] = {step};
     for (const auto& player : records) {
-        bool passes = player.record == nullptr ? now - latest > duration
+        bool passes = player.record == nullptr ? now - waitStart > duration
                                                : player.record->IsValidWithTimeout(now, latest, duration, parameters);
         if (!passes)
             return false;

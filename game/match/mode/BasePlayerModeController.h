@@ -60,18 +60,26 @@ public:
     void SetPlayerProperty(std::string_view key, const BaseGameModeActionData& record);
     void SetRoomProperty(std::string_view key, const BaseGameModeActionData& record);
 
-    // The all-clients check of the barrier for `key` at `step`: `latest` is the newest Timestamp among the
-    // players' records (a record's time counts no later than this client first saw it, so a peer's clock from
-    // the future cannot hold the others back); a player without a record passes once `now - latest > duration`,
-    // one with a record when its IsValidWithTimeout holds. True for an empty room (single player).
+    // The records of `key`, one entry per player of the room. A record's Timestamp is counted no later than this
+    // client first saw it, so a peer's clock from the future neither holds the others back nor keeps a silent
+    // player counting as present.
+    std::vector<PlayerRecord> CollectPlayerRecords(const std::string& key) const;
+
+    // The all-clients check of the barrier for `key` at `step`: a player with a record passes when its
+    // IsValidWithTimeout holds, with `latest` the newest Timestamp of the records; a player without one passes
+    // once `now - waitStart > duration`, where `waitStart` is when the step began waiting (the first report of
+    // the step or a later one). True for an empty room (single player). The keyed form takes the earliest such
+    // report among the current records (the newest Timestamp of any step when nobody has reached the step).
     bool IsAllPlayerDoneWithTimeout(const std::string& key, float now, float duration, std::int32_t step) const;
-    static bool IsAllPlayerDoneWithTimeout(std::vector<PlayerRecord>& records, float now, float duration,
-                                           std::int32_t step);
-    virtual std::vector<PlayerRecord> CollectPlayerRecords(const std::string& key) const = 0;
+    static bool IsAllPlayerDoneWithTimeout(const std::vector<PlayerRecord>& records, float now, float duration,
+                                           std::int32_t step, float waitStart);
 
     bool IsBarrierRunning() const;
 
 protected:
+    // The records of `key` as the room holds them (see CollectPlayerRecords).
+    virtual std::vector<PlayerRecord> ReadPlayerRecords(const std::string& key) const = 0;
+
     // Received traffic, from the room service or (single player) from the publishing call.
     void ProcessProperty(std::string_view key, const PropertyValue& value, const ActionOrigin& origin);
     void ProcessEvent(std::uint8_t code, const std::optional<std::string>& content, const ActionOrigin& origin);
@@ -79,6 +87,9 @@ protected:
     // out (its failure is logged).
     static Platform::Rooms::Properties SerializeProperties(const ActionProperties& properties);
     static std::optional<std::string> SerializeContent(const BaseGameModeActionData* content, bool& ok);
+
+    // Where the accepted records and the room's own notices go.
+    GameModeActionEvents& Events() const { return *actionParam.Events; }
 
     Engine::Event<> localPlayerLeftRoom;
     Engine::Event<> disconnected;

@@ -35,6 +35,10 @@ public:
     Engine::Event<const ClueActionData&, const ActionOrigin&> ClueActionReceived;
     // Event 3: the stage generator builds the layout.
     Engine::Event<const GenerateStageActionData&> StageLayoutReceived;
+    // Not a record: the room named another master client (after delivering every record the old master had
+    // published), so the controllers that decide as master take over or give up what they hold. Room matches
+    // only.
+    Engine::Event<> MasterClientSwitched;
 };
 
 }  // namespace Korvel::Hushling::GameMode

@@ -28,13 +28,9 @@ Platform::Rooms::RoomClient* CurrentClient() {
 
 GameModeController::GameModeController() : retired(std::make_shared<Retired>()) {
     environment.isGameplayRunning = IsRootInGameplay;
-    // The game data's time-out once the document is loaded; the built-in default before (a 0 from an absent
-    // member would release the barrier at once).
     SetVerifyPropertyTimeoutSource([] {
         auto* gameData = ::Korvel::Utilities::SharedContext::Get<GameData::GameDataManager>();
-        float configured =
-            gameData != nullptr && gameData->IsInitialized() ? gameData->GetVerifyPhotonPropertyTimeout() : 0;
-        return configured > 0 ? configured : kDefaultVerifyPhotonPropertyTimeout;
+        return gameData != nullptr ? gameData->GetVerifyPhotonPropertyTimeout() : 0.0f;
     });
     auto* go = Engine::GameObject::Create("PhotonGameNetworkManager");
     if (go != nullptr)
@@ -107,6 +103,10 @@ bool GameModeController::TryGetGameTime(float& time) const {
 
 void GameModeController::SetGameplayStateQuery(std::function<bool()> isGameplayRunning) {
     environment.isGameplayRunning = std::move(isGameplayRunning);
+}
+
+float GameModeController::VerifyPropertyTimeout() const {
+    return environment.VerifyPropertyTimeout();
 }
 
 void GameModeController::SetVerifyPropertyTimeoutSource(std::function<float()> timeout) {

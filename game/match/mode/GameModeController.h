@@ -52,8 +52,12 @@ public:
     Network::PhotonGameNetworkManager* NetworkManager() const { return networkManager.Get(); }
     GameModeActionEvents& ActionEvents() { return actionEvents; }
 
+    // The time-out in seconds of every wait of a match for all clients (the loading barrier, the team and player
+    // waits, the wait for PreGame): the source's value when above 0, else kDefaultVerifyPhotonPropertyTimeout.
+    float VerifyPropertyTimeout() const;
+
     // What the loading barrier reads: the application's gameplay state (default: the application root is in
-    // GamePlaying) and the all-clients time-out (default: kDefaultVerifyPhotonPropertyTimeout). Hosts without the
+    // GamePlaying) and the configured time-out (default: the registered game data's). Hosts without the
     // application root set their own; applies to handlers made afterwards and to the current one.
     void SetGameplayStateQuery(std::function<bool()> isGameplayRunning);
     void SetVerifyPropertyTimeoutSource(std::function<float()> timeout);

@@ -4,21 +4,25 @@
 
 namespace Korvel::Hushling::GameMode {
 
-// Stands in for the game-data time-out until the game data offers a getter for "verify_photon_property_timeout".
+// The all-clients time-out when the game data gives none: a document without "verify_photon_property_timeout"
+// reads 0, which would release every wait of the match at once.
 inline constexpr float kDefaultVerifyPhotonPropertyTimeout = 10.0f;
 
 // What the loading barrier reads outside the match protocol. The GameModeController fills it: by default the
-// barrier runs while the application root is in its gameplay state and uses kDefaultVerifyPhotonPropertyTimeout.
+// barrier runs while the application root is in its gameplay state and takes its time-out from the game data.
 // Hosts without the application root (developer test scenes, tests) set their own.
 struct GameModeEnvironment {
     // Whether the application is in its gameplay state (GamePlaying); the barrier routine ends otherwise.
     std::function<bool()> isGameplayRunning;
-    // The all-clients time-out in seconds (game data's VerifyPhotonPropertyTimeout).
+    // The configured all-clients time-out in seconds (game data's VerifyPhotonPropertyTimeout).
     std::function<float()> verifyPropertyTimeout;
 
     bool IsGameplayRunning() const { return isGameplayRunning && isGameplayRunning(); }
+    // The time-out every wait of a match for all clients uses: the configured seconds when above 0, else
+    // kDefaultVerifyPhotonPropertyTimeout.
     float VerifyPropertyTimeout() const {
-        return verifyPropertyTimeout ? verifyPropertyTimeout() : kDefaultVerifyPhotonPropertyTimeout;
+        const float configured = verifyPropertyTimeout ? verifyPropertyTimeout() : 0.0f;
+        return configured > 0 ? configured : kDefaultVerifyPhotonPropertyTimeout;
     }
 };
 

@@ -67,11 +67,22 @@ void GameModeLoadAction::RecomputeFlags(const std::string& key, std::int32_t arr
     if (handler != nullptr)
         records = handler->CollectPlayerRecords(key);
     std::int32_t highest = IsStep(arrivedStep) ? arrivedStep : 0;
-    for (const auto& player : records)
-        if (player.record != nullptr && IsStep(player.record->VerifyCount))
-            highest = std::max(highest, player.record->VerifyCount);
-    for (std::int32_t step = kFirstStep; step <= highest; ++step)
-        condition->Set(step, BasePlayerModeController::IsAllPlayerDoneWithTimeout(records, now, duration, step));
+    for (const auto& player : records) {
+        if (player.record == nullptr || !IsStep(player.record->VerifyCount))
+            continue;
+        highest = std::max(highest, player.record->VerifyCount);
+        // A record replaces its player's earlier one: the moment a step began waiting is kept, not re-read, so
+        // later arrivals never restart the time-out of a player who has reported nothing.
+        for (std::int32_t step = kFirstStep; step <= player.record->VerifyCount; ++step) {
+            auto& start = waitStartByStep[static_cast<size_t>(step)];
+            start = std::min(start.value_or(player.record->Timestamp), player.record->Timestamp);
+        }
+    }
+    for (std::int32_t step = kFirstStep; step <= highest; ++step) {
+        const float waitStart = waitStartByStep[static_cast<size_t>(step)].value_or(now);
+        condition->Set(step,
+                       BasePlayerModeController::IsAllPlayerDoneWithTimeout(records, now, duration, step, waitStart));
+    }
 }
 
 Engine::Routine GameModeLoadAction::LoadGameplayAssetsProcess(std::string key, std::int32_t step) {

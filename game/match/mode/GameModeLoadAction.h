@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/match/mode/BaseGameModeAction.h"
@@ -18,7 +20,9 @@ namespace Korvel::Hushling::GameMode {
 // gameplay state the routine, once a second, rewrites the flag of every step from 1 up to the highest step any
 // player has reported (or the arrival's), each to the all-clients check of that step, and ends when all five
 // flags are set. Rewriting every reached step, not only the latest arrival's, is what lets a step complete when
-// a late or failed player times out after someone else's later record arrived.
+// a late or failed player times out after someone else's later record arrived. A player who has reported nothing
+// times out one time-out after the step began waiting: the earliest report of that step (or a later one) this
+// handler has seen, however many reports come after it.
 class GameModeLoadAction final : public BaseGameModeAction {
 public:
     static constexpr float verifyDelay = 1.0f;  // seconds between passes
@@ -39,6 +43,8 @@ private:
 
     Engine::Ref<Utilities::CoroutineHelper> coroutineHelper;  // taken from the SharedContext when first needed
     Engine::RoutineHandle barrierRoutine;
+    // By step (1 to 5): the earliest Timestamp of a record at that step or a later one.
+    std::array<std::optional<float>, 6> waitStartByStep;
     bool running = false;
 };
 

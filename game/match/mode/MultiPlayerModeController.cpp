@@ -1,6 +1,7 @@
 #include "game/match/mode/MultiPlayerModeController.h"
 
 #include "game/match/mode/CallbackHub.h"
+#include "game/match/mode/GameModeActionEvents.h"
 #include "game/match/protocol/BaseGameModeActionData.h"
 #include "game/match/protocol/BaseGameModeTimeoutActionData.h"
 #include "game/match/protocol/GameModeConfig.h"
@@ -48,6 +49,7 @@ void MultiPlayerModeController::Subscribe() {
     HubOf(relay->OnEventUpdated).Subscribe(this, [this](const RoomEvent& event) { OnEventUpdated(event); });
     HubOf(relay->LocalPlayerLeftRoom).Subscribe(this, [this] { OnLocalPlayerLeftRoom(); });
     HubOf(relay->Disconnected).Subscribe(this, [this](Platform::Rooms::DisconnectCause) { OnDisconnected(); });
+    HubOf(relay->MasterClientSwitched).Subscribe(this, [this](const RoomPlayer&) { OnMasterClientSwitched(); });
 }
 
 void MultiPlayerModeController::Unsubscribe() {
@@ -62,6 +64,7 @@ void MultiPlayerModeController::Unsubscribe() {
     HubOf(relay->OnEventUpdated).Unsubscribe(this);
     HubOf(relay->LocalPlayerLeftRoom).Unsubscribe(this);
     HubOf(relay->Disconnected).Unsubscribe(this);
+    HubOf(relay->MasterClientSwitched).Unsubscribe(this);
 }
 
 void MultiPlayerModeController::Dispose() {
@@ -118,7 +121,7 @@ void MultiPlayerModeController::Disconnect() {
         relay->Disconnect();
 }
 
-std::vector<BasePlayerModeController::PlayerRecord> MultiPlayerModeController::CollectPlayerRecords(
+std::vector<BasePlayerModeController::PlayerRecord> MultiPlayerModeController::ReadPlayerRecords(
     const std::string& key) const {
     std::vector<PlayerRecord> records;
     RoomClient* client = Client();
@@ -176,6 +179,11 @@ void MultiPlayerModeController::OnLocalPlayerLeftRoom() {
     // The room client drops its copy of the room (our player properties included) when it leaves.
     arrivals.clear();
     localPlayerLeftRoom.Invoke();
+}
+
+void MultiPlayerModeController::OnMasterClientSwitched() {
+    if (!isDisposed)
+        Events().MasterClientSwitched.Invoke();
 }
 
 void MultiPlayerModeController::OnDisconnected() {

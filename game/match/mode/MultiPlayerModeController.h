@@ -19,7 +19,7 @@ namespace Korvel::Hushling::GameMode {
 // The mode handler of a room match, over the room relay PhotonGameNetworkManager: records are published as room
 // or player properties (JSON text) and events, and every client, the publisher included, applies them when the
 // room service delivers the change or the event. Room properties leave only the master client. The match clock
-// is the room's shared network time. Subscribes to the relay's five notifications when made (if the relay
+// is the room's shared network time. Subscribes to the relay's six notifications when made (if the relay
 // exists) and leaves them in Dispose.
 class MultiPlayerModeController final : public BasePlayerModeController {
 public:
@@ -37,7 +37,8 @@ public:
     void Disconnect() override;
     void Dispose() override;
 
-    std::vector<PlayerRecord> CollectPlayerRecords(const std::string& key) const override;
+protected:
+    std::vector<PlayerRecord> ReadPlayerRecords(const std::string& key) const override;
 
 private:
     Platform::Rooms::RoomClient* Client() const;
@@ -47,6 +48,7 @@ private:
     void OnEventUpdated(const Platform::Rooms::RoomEvent& event);
     void OnLocalPlayerLeftRoom();
     void OnDisconnected();
+    void OnMasterClientSwitched();
     void Subscribe();
     void Unsubscribe();
 

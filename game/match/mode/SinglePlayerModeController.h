@@ -22,7 +22,8 @@ public:
     bool LeaveRoom() override;
     void Disconnect() override;
 
-    std::vector<PlayerRecord> CollectPlayerRecords(const std::string& key) const override { return {}; }
+protected:
+    std::vector<PlayerRecord> ReadPlayerRecords(const std::string&) const override { return {}; }
 
 private:
     void ApplyProperties(const ActionProperties& properties, ActionOrigin::Channel channel);

@@ -5,7 +5,7 @@
 namespace Korvel::Hushling::GameMode {
 
 namespace {
-std::string TableInfo(const PlayerTeamTable* table) {
+std::string TableInfo(const Team::PlayerTeamTable* table) {
     std::string info;
     if (table == nullptr)
         return info;
@@ -13,7 +13,7 @@ std::string TableInfo(const PlayerTeamTable* table) {
         info += "PlayerID   = " + playerId + "\nPlayerTeam = " + ToString(team) + "\n\n";
     return info;
 }
-bool AllKnown(const PlayerTeamTable& table) {
+bool AllKnown(const Team::PlayerTeamTable& table) {
     for (const auto& entry : table)
         if (!IsKnownTeam(entry.second))
             return false;

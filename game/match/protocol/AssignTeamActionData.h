@@ -6,12 +6,9 @@
 
 #include "game/core/utilities/OrderedMap.h"
 #include "game/match/protocol/BaseGameModeActionData.h"
-#include "game/match/protocol/PlayerTeam.h"
+#include "game/match/rules/PlayerTeam.h"
 
 namespace Korvel::Hushling::GameMode {
-
-// Player id -> team, in the order the team rules built it (the order decides "first seeker" and the like).
-using PlayerTeamTable = Utilities::OrderedMap<std::string, PlayerTeam>;
 
 // Room property "AssignTeam", from the master client for a new team table (no old table) or a team switch (the
 // switched players' new and old teams).
@@ -20,13 +17,13 @@ public:
     static constexpr std::string_view kTypeName = "Korvel.Hushling.GameMode.AssignTeamActionData";
 
     AssignTeamActionData() = default;
-    AssignTeamActionData(NewRecord, PlayerTeamTable newTeams, std::optional<PlayerTeamTable> oldTeams)
+    AssignTeamActionData(NewRecord, Team::PlayerTeamTable newTeams, std::optional<Team::PlayerTeamTable> oldTeams)
         : BaseGameModeActionData(NewRecord{}),
           NewPlayerTeamById(std::move(newTeams)),
           OldPlayerTeamById(std::move(oldTeams)) {}
 
-    PlayerTeamTable NewPlayerTeamById;
-    std::optional<PlayerTeamTable> OldPlayerTeamById;
+    Team::PlayerTeamTable NewPlayerTeamById;
+    std::optional<Team::PlayerTeamTable> OldPlayerTeamById;
 
     std::string_view TypeName() const override { return kTypeName; }
     bool TrySerialize(std::string& text) const override;

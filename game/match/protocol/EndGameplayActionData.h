@@ -5,7 +5,7 @@
 
 #include "game/core/utilities/OrderedMap.h"
 #include "game/match/protocol/BaseGameModeActionData.h"
-#include "game/match/protocol/ResultPlayerNode.h"
+#include "game/match/gameplay/ResultPlayerNode.h"
 
 namespace Korvel::Hushling::GameMode {
 
@@ -14,7 +14,7 @@ namespace Korvel::Hushling::GameMode {
 class EndGameplayActionData final : public BaseGameModeActionData {
 public:
     static constexpr std::string_view kTypeName = "Korvel.Hushling.GameMode.EndGameplayActionData";
-    using ResultTable = Utilities::OrderedMap<std::string, ResultPlayerNode>;
+    using ResultTable = Utilities::OrderedMap<std::string, Gameplay::ResultPlayerNode>;
 
     EndGameplayActionData() = default;
     EndGameplayActionData(NewRecord, ResultTable playerResult)

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "game/match/protocol/BaseGameModeActionData.h"
-#include "game/match/protocol/StageGeneratorObjective.h"
+#include "game/stage/generator/StageGeneratorObjective.h"
 
 namespace Korvel::Hushling::GameMode {
 
@@ -14,10 +14,10 @@ public:
     static constexpr std::string_view kTypeName = "Korvel.Hushling.GameMode.GenerateStageActionData";
 
     GenerateStageActionData() = default;
-    GenerateStageActionData(NewRecord, GameMode::StageGeneratorObjective layout)
+    GenerateStageActionData(NewRecord, Stage::StageGeneratorObjective layout)
         : BaseGameModeActionData(NewRecord{}), StageGeneratorObjective(std::move(layout)) {}
 
-    GameMode::StageGeneratorObjective StageGeneratorObjective;
+    Stage::StageGeneratorObjective StageGeneratorObjective;
 
     std::string_view TypeName() const override { return kTypeName; }
     bool TrySerialize(std::string& text) const override;

@@ -28,20 +28,26 @@ void Write(PlayerTeamTable& table, const std::string& playerId, PlayerTeam team)
 
 bool AllKnown(const PlayerTeamTable& table) {
     return std::all_of(table.begin(), table.end(),
-                       [](const auto& entry) { return GameMode::IsKnownTeam(entry.second); });
+                       [](const auto& entry) { return IsKnownTeam(entry.second); });
 }
 
 }  // namespace
 
 TeamController::TeamController(GameMode::GameModeController* gameMode, GameData::GameDataManager* gameData)
     : gameModeController(gameMode), gameDataManager(gameData) {
-    if (gameModeController != nullptr)
+    if (gameModeController != nullptr) {
         gameModeController->ActionEvents().TeamAssigned.Subscribe(this, &TeamController::OnTeamAssigned);
+        gameModeController->ActionEvents().MasterClientSwitched.Subscribe(this,
+                                                                          &TeamController::OnMasterClientSwitched);
+    }
 }
 
 TeamController::~TeamController() {
-    if (gameModeController != nullptr)
+    if (gameModeController != nullptr) {
         gameModeController->ActionEvents().TeamAssigned.Unsubscribe(this, &TeamController::OnTeamAssigned);
+        gameModeController->ActionEvents().MasterClientSwitched.Unsubscribe(this,
+                                                                            &TeamController::OnMasterClientSwitched);
+    }
 }
 
 // --- Publishing ---
@@ -49,6 +55,13 @@ TeamController::~TeamController() {
 void TeamController::CreateNewTeam(const std::vector<std::string>& seekers, const std::vector<std::string>& hiders) {
     isStartTableUnpublished = false;  // superseded: the table below is published (or marked) in its place
     ReconcileMastership();
+    if (hasStartTable && !IsMaster()) {
+        // The master's start table came first: it is this match's table, published already. This client's own
+        // lists would only make its table differ from everyone else's.
+        Utilities::DebugLogHelper::Log("TeamController: the master's start table is already applied; keeping it",
+                                       Utilities::LogChannel::Development);
+        return;
+    }
     isTeamAssigned = false;
     for (const std::string& id : seekers)
         appliedTeamData.Set(id, PlayerTeam::Seeker);
@@ -183,7 +196,9 @@ void TeamController::UpdateTeam(const PlayerTeamTable& newTeams, const std::opti
         appliedTeamData.Clear();
         for (const auto& [playerId, team] : newTeams)
             Write(appliedTeamData, playerId, team);
+        // Published by the master that sent it: nothing for a later master to publish again.
         isStartTableUnpublished = false;
+        hasStartTable = true;
     } else {
         // Written on every client, the master included (idempotent where the master wrote ahead), so a client
         // that became master after the record was published holds what the others hold.
@@ -301,6 +316,7 @@ void TeamController::ResetTeam() {
     seekerCount = 0;
     isTeamAssigned = false;
     isStartTableUnpublished = false;
+    hasStartTable = false;
     localPlayerId.clear();
     lastestSurvivePlayerId.clear();
     firstTeamData.reset();

@@ -19,9 +19,6 @@ class GameDataManager;
 
 namespace Korvel::Hushling::Team {
 
-// Player id -> team, in insertion order (the order decides the first seeker and the last surviving hider).
-using PlayerTeamTable = GameMode::PlayerTeamTable;
-
 // The teams of a match and the rules built on them: who seeks, who is still on his first team (a caught hider
 // plays on as a ghost on the seeker team; a revived ghost comes back to the hiders), comebacks, whether the match
 // can go on, the last surviving hider and who has won.
@@ -36,7 +33,7 @@ using PlayerTeamTable = GameMode::PlayerTeamTable;
 // decision sees them) and kept apart until their records come back; a client that is no longer master drops the
 // decisions whose records never came (the room service delivers a master's accepted records before the news that
 // it lost the master role), so a new master starts from exactly what the others hold. A start table that was never
-// published because its master left is published by the next master on its first decision or OnMasterClientSwitched.
+// published because its master left is published by the next master as soon as the room names it.
 //
 // One per application run, owned by the application root; `gameMode` (may be null: nothing is published) and
 // `gameData` (may be null: the continue-to-play thresholds default to 0) must outlive it. Main thread only.
@@ -60,6 +57,7 @@ public:
     // --- Publishing (the deciding side) ---
     // Called on every client at the start of a match: clears IsTeamAssigned, writes the seekers then the hiders
     // into the table (a later id wins; the table is not cleared first), then the master publishes the whole table.
+    // On a client that is not master and has applied the master's start table already, nothing changes.
     void CreateNewTeam(const std::vector<std::string>& seekers, const std::vector<std::string>& hiders);
     // Nothing when the player is on `newTeam` already; else the master writes the change at once (None removes
     // the player) and publishes {playerId: newTeam} with the old table {playerId: current team}. On any other
@@ -69,8 +67,9 @@ public:
     void SwitchPlayerTeam(const std::string& playerId);
     // SetPlayerTeam(playerId, None): a player left the match.
     void RemovePlayerTeam(const std::string& playerId);
-    // Call when the master role moved: a client that lost it drops its unconfirmed decisions, a client that won it
-    // publishes a start table that its old master never did. Also done on each decision and each applied record.
+    // The master role moved (the game-mode controller's MasterClientSwitched): a client that lost it drops its
+    // unconfirmed decisions, a client that won it publishes a start table that its old master never did. Also
+    // done on each decision and each applied record.
     void OnMasterClientSwitched();
 
     // --- Applying (every client) ---
@@ -145,6 +144,8 @@ private:
     bool isTeamAssigned = false;
     // CreateNewTeam ran while this client was not master, and no start table has been applied since.
     bool isStartTableUnpublished = false;
+    // A start table has been applied since the last reset.
+    bool hasStartTable = false;
 };
 
 }  // namespace Korvel::Hushling::Team

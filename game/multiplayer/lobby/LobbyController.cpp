@@ -1,6 +1,8 @@
 #include "game/multiplayer/lobby/LobbyController.h"
 
 #include "game/core/app/GameController.h"
+#include "platform/rooms/RoomClient.h"
+#include "platform/rooms/RoomNetwork.h"
 
 namespace Korvel::Hushling::Lobby {
 
@@ -15,6 +17,12 @@ LobbyController::LobbyController(MainGame::GameController* root, GameMode::GameM
 
 LobbyController::~LobbyController() {
     Dispose();
+}
+
+bool LobbyController::InRoom() const {
+    auto* network = Platform::Rooms::RoomNetwork::Current();
+    auto* client = network != nullptr ? network->Client() : nullptr;
+    return client != nullptr && client->InRoom();
 }
 
 void LobbyController::Dispose() {

@@ -41,7 +41,8 @@ public:
 
     RoomController* GetRoomController() const { return roomController.get(); }
     void Dispose();
-    bool InRoom() const { return false; }
+    // Whether this client is in a room of the room service.
+    bool InRoom() const;
 
 private:
     void OnRestart() {}

@@ -113,4 +113,9 @@ void PhotonGameNetworkManager::OnEvent(const Platform::Rooms::RoomEvent& event) 
         OnEventUpdated(event);
 }
 
+void PhotonGameNetworkManager::OnMasterClientSwitched(const Platform::Rooms::RoomPlayer& newMaster) {
+    if (MasterClientSwitched)
+        MasterClientSwitched(newMaster);
+}
+
 }  // namespace Korvel::Hushling::Network

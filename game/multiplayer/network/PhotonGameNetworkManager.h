@@ -13,7 +13,7 @@ class RoomClient;
 
 namespace Korvel::Hushling::Network {
 
-// The thin relay through which a running match talks to the room service: it forwards five room-service
+// The thin relay through which a running match talks to the room service: it forwards six room-service
 // notifications as plain callback fields and wraps the client calls the match protocol needs. It adds no rules;
 // the receivers judge senders themselves. Made by the game-mode controller on its own object, kept across scene
 // loads; subscribed to the client while enabled.
@@ -28,6 +28,8 @@ public:
     std::function<void(const Platform::Rooms::RoomEvent&)> OnEventUpdated;
     std::function<void()> LocalPlayerLeftRoom;
     std::function<void(Platform::Rooms::DisconnectCause)> Disconnected;
+    // The room named another master client (the new one).
+    std::function<void(const Platform::Rooms::RoomPlayer&)> MasterClientSwitched;
 
     // On the room's master client only: pauses (false) or resumes (true) the dispatch of incoming messages.
     static void SetMessageQueue(bool value);
@@ -49,6 +51,7 @@ public:
     void OnRoomPropertiesUpdate(const Properties& changed) override;
     void OnPlayerPropertiesUpdate(const Platform::Rooms::RoomPlayer& player, const Properties& changed) override;
     void OnEvent(const Platform::Rooms::RoomEvent& event) override;
+    void OnMasterClientSwitched(const Platform::Rooms::RoomPlayer& newMaster) override;
 
 protected:
     void Awake() override;

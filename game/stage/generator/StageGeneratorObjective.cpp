@@ -1,8 +1,10 @@
-#include "game/match/protocol/StageGeneratorObjective.h"
+#include "game/stage/generator/StageGeneratorObjective.h"
 
 #include "game/match/protocol/InfoText.h"
 
-namespace Korvel::Hushling::GameMode {
+namespace Korvel::Hushling::Stage {
+
+namespace InfoText = GameMode::InfoText;
 
 std::string ObstacleData::GetInfo() const {
     return "obstacleId = " + Id + "\npositionX = " + InfoText::Float(PosX) + "\npositionY = " + InfoText::Float(PosY) +
@@ -32,4 +34,4 @@ std::string StageGeneratorObjective::GetInfo() const {
     return info;
 }
 
-}  // namespace Korvel::Hushling::GameMode
+}  // namespace Korvel::Hushling::Stage

@@ -1,6 +1,6 @@
-#include "game/match/protocol/PlayerTeam.h"
+#include "game/match/rules/PlayerTeam.h"
 
-namespace Korvel::Hushling::GameMode {
+namespace Korvel::Hushling::Team {
 
 std::string ToString(PlayerTeam team) {
     switch (team) {
@@ -14,4 +14,4 @@ std::string ToString(PlayerTeam team) {
     return std::to_string(static_cast<std::int32_t>(team));
 }
 
-}  // namespace Korvel::Hushling::GameMode
+}  // namespace Korvel::Hushling::Team

@@ -8,7 +8,7 @@
 // The layout of a generated stage, as the master client sends it to every client (GenerateStageActionData). Every
 // client builds the same stage from it; nothing of the layout is derived on the receiving side. Names and ids in
 // it come from a peer: the stage builder checks them against its catalogue before loading anything.
-namespace Korvel::Hushling::GameMode {
+namespace Korvel::Hushling::Stage {
 
 // One obstacle of a zone: the obstacle template address, its position relative to the zone and its yaw (degrees).
 struct ObstacleData {
@@ -34,7 +34,7 @@ struct ObstacleData {
 // The obstacles of one obstacle zone of an area.
 struct ObstacleAreaData {
     static constexpr std::string_view kTypeName = "Korvel.Hushling.Stage.ObstacleAreaData";
-    std::vector<GameMode::ObstacleData> ObstacleData;
+    std::vector<Stage::ObstacleData> ObstacleData;
 
     std::string GetInfo() const;
     template <class V>
@@ -77,4 +77,4 @@ struct StageGeneratorObjective {
     friend bool operator==(const StageGeneratorObjective&, const StageGeneratorObjective&) = default;
 };
 
-}  // namespace Korvel::Hushling::GameMode
+}  // namespace Korvel::Hushling::Stage

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Korvel::Hushling::GameMode {
+namespace Korvel::Hushling::Gameplay {
 
 // One player's line of a match result, as the end-of-match record carries it (also the backend's score model).
 struct ResultPlayerNode {
@@ -27,4 +27,4 @@ struct ResultPlayerNode {
     friend bool operator==(const ResultPlayerNode&, const ResultPlayerNode&) = default;
 };
 
-}  // namespace Korvel::Hushling::GameMode
+}  // namespace Korvel::Hushling::Gameplay
