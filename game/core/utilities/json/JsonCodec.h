@@ -306,8 +306,9 @@ private:
             throw CodecError("a number is not finite");
         if constexpr (std::is_same_v<F, float>) {
             // The shortest text that reads back to the same float, so 0.1f is written 0.1. The reader rounds the
-            // double it parses to a float; should the shortest text's double not round back (FLT_MAX's does, to
-            // the float just below a tie), the float's exact double is written instead.
+            // double it parses to the nearest float (FLT_MAX's shortest text, 3.4028235e+38, is a double above
+            // FLT_MAX that rounds back to it); should a shortest text's double not round back, the float's exact
+            // double is written instead.
             char buffer[32];
             auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
             double shortest = 0;
