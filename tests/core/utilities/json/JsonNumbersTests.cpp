@@ -158,12 +158,12 @@ std::string RoundTrip(float value) {
 }
 
 TEST(JsonNumbers, EveryFiniteFloatReadsBackExactlyFromTheTextWrittenForIt) {
-    const float table[] = {FLT_MAX,      -FLT_MAX,      std::nextafter(FLT_MAX, 0.0f),
-                           FLT_MIN,      -FLT_MIN,      std::nextafter(FLT_MIN, 0.0f),  // the largest denormal
-                           FLT_TRUE_MIN, -FLT_TRUE_MIN, 1e-40f,
-                           0.0f,         -0.0f,         0.1f,
-                           1.0f / 3.0f,  16777217.0f,   3.4028233e38f,
-                           12.1f};
+    const float table[] = {FLT_MAX, -FLT_MAX, std::nextafter(FLT_MAX, 0.0f), FLT_MIN, -FLT_MIN,
+                           std::nextafter(FLT_MIN, 0.0f),  // the largest denormal
+                           FLT_TRUE_MIN, -FLT_TRUE_MIN, 1e-40f, 0.0f, -0.0f, 0.1f, 1.0f / 3.0f, 16777217.0f,
+                           3.4028233e38f, 12.1f,
+                           // The shortest text, 7.038531e-26, parses to a double that rounds to the next float.
+                           std::bit_cast<float>(0x15ae43fdu), std::bit_cast<float>(0x95ae43fdu)};
     for (float value : table) {
         EXPECT_EQ(RoundTrip<Json::TypedJson>(value), "") << value;
         EXPECT_EQ(RoundTrip<Json::GameDataJson>(value), "") << value;
