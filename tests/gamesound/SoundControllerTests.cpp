@@ -4,6 +4,7 @@
 
 #include "GameSoundTestSupport.h"
 #include "game/core/sound/SoundPlayerHelper.h"
+#include "game/core/utilities/CoroutineHelper.h"
 #include "platform/assets/AssetSystem.h"
 #include "platform/audio/AudioMixer.h"
 
@@ -163,6 +164,21 @@ TEST(SoundController, HandlesOfPlaysThatNeverStartEndOnceTheLoaderHasAnswered) {
     w.Frames(20);
     for (const auto& step : steps)
         EXPECT_FALSE(SoundPlayerHelper::IsPlaying(step));
+}
+
+TEST(SoundController, AHandleWhoseRoutineCannotStartIsNotPlaying) {
+    GameWorld w;
+    using Korvel::Hushling::Utilities::CoroutineHelper;
+    auto* helper = Engine::GameObject::Create("CoroutineHelper")->AddComponent<CoroutineHelper>();
+    ASSERT_EQ(CoroutineHelper::Get(), helper);
+    std::string started = SoundPlayerHelper::Play(&SoundID::SFX_CatchingEffect_Thunder);
+    ASSERT_TRUE(w.Started(started));
+    helper->Dispose();  // the shared runner shuts down and starts no more routines
+    std::string refused = SoundPlayerHelper::Play(&SoundID::SFX_UIButtonClick);
+    EXPECT_FALSE(SoundPlayerHelper::IsPlaying(refused));
+    w.Frames(5);
+    EXPECT_FALSE(SoundPlayerHelper::IsPlaying(refused));
+    EXPECT_EQ(w.controller->PlayIDOf(refused), Hs::SoundProcess::kNotStarted);
 }
 
 TEST(SoundController, AFailedPlayNeverSharesAHandleWithTheFirstRealPlay) {

@@ -103,6 +103,24 @@ TEST(SoundLibrary, AFailedPlayGivesAValueNoRealPlayCanHave) {
     EXPECT_EQ(lib.PlayUI(), 0) << "the first accepted play of the run still gets 0";
 }
 
+TEST(SoundLibrary, AFullTypeKeepsItsPlaysWhenTheNewPlayCannotStart) {
+    for (MaxClipMode mode : {MaxClipMode::StopOldest, MaxClipMode::StopLatest}) {
+        Library lib(1, mode);
+        int32_t playing = lib.PlayUI();
+        auto noClip = std::make_shared<Hs::GameEngineSoundReference>();
+        noClip->soundTypeID = &Hs::GameSoundTypeID::UI;
+        EXPECT_EQ(lib.manager->Play(noClip, false), SoundManager::kFailedPlayID);
+        Engine::GameObject* emitter = Engine::GameObject::Create("Emitter");
+        auto* gone = emitter->AddComponent<Ks::EngineSoundSource>();
+        Engine::Object::Destroy(emitter);
+        EXPECT_EQ(lib.manager->PlayAt(Library::Sound(&Hs::GameSoundTypeID::UI), false, gone),
+                  SoundManager::kFailedPlayID);
+        EXPECT_EQ(lib.UIPlays(), (std::vector<int32_t>{playing})) << static_cast<int>(mode);
+        ASSERT_NE(lib.Player().VoiceOf(playing), nullptr);
+        EXPECT_TRUE(lib.Player().VoiceOf(playing)->isPlaying()) << static_cast<int>(mode);
+    }
+}
+
 TEST(SoundLibrary, GroupVolumesScaleEveryVoiceAndAnUnchangedValueRaisesNothing) {
     Library lib;
     int changes = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/match/gamedata/GameDataManager.h"
 #include "game/match/protocol/AssignTeamActionData.h"
 #include "game/match/protocol/ChangeGameplayStateActionData.h"
 #include "game/match/protocol/ClueActionData.h"
@@ -14,6 +15,7 @@
 #include "game/match/protocol/LoadGameplayAssetsCompletedActionData.h"
 #include "game/match/protocol/StartGameplayActionData.h"
 #include "game/match/protocol/VerifyHidingObjectActionData.h"
+#include "platform/engine/GameObject.h"
 #include "tests/core/CoreTestSupport.h"
 
 using namespace Korvel::Hushling::GameMode;
@@ -218,6 +220,50 @@ TEST(MatchRecordJson, RefusesTypesAndValuesItDoesNotExpectAndMakesNothing) {
     EXPECT_EQ(BaseGameModeTimeoutActionData::Deserialize(change + "}"), nullptr)
         << "the barrier's reader takes its own record only";
     EXPECT_EQ(world.log.Entries().size(), 2u) << "each refusal is logged";
+}
+
+// A peer's table holds no more entries than a room holds players: the game data's room size, or before any game
+// data the most a room can hold (255).
+TEST(MatchRecordJson, TablesLargerThanARoomAreRefusedWithALogLine) {
+    auto teams = [](int entries) {
+        PlayerTeamTable table;
+        for (int i = 0; i < entries; ++i)
+            table.Set("p" + std::to_string(i), PlayerTeam::Hider);
+        std::string text;
+        EXPECT_TRUE(AssignTeamActionData(NewRecord{}, table, table).TrySerialize(text));
+        return text;
+    };
+    auto results = [](int entries) {
+        EndGameplayActionData::ResultTable table;
+        for (int i = 0; i < entries; ++i)
+            table.Set("p" + std::to_string(i), ResultPlayerNode{.PlayerId = "p" + std::to_string(i)});
+        std::string text;
+        EXPECT_TRUE(EndGameplayActionData(NewRecord{}, table).TrySerialize(text));
+        return text;
+    };
+    struct Case {
+        int roomSize;  // 0: no game data
+        int entries;
+        bool read;
+    };
+    for (Case c : {Case{4, 4, true}, Case{4, 5, false}, Case{0, 255, true}, Case{0, 256, false}}) {
+        CoreTest::World world;
+        if (c.roomSize > 0) {
+            auto* gameData = Korvel::Engine::GameObject::Create("GameDataManager")
+                                 ->AddComponent<Korvel::Hushling::GameData::GameDataManager>();
+            gameData->Init(nullptr);
+            ASSERT_TRUE(
+                gameData->ParseDocument(R"({"game_info":{"max_player_per_room":)" + std::to_string(c.roomSize) + "}}"));
+        }
+        for (const std::string& text : {teams(c.entries), results(c.entries)}) {
+            world.log.Clear();
+            EXPECT_EQ(BaseGameModeActionData::Deserialize(text) != nullptr, c.read) << c.roomSize << "/" << c.entries;
+            if (!c.read)
+                EXPECT_TRUE(world.log.Contains(Korvel::Engine::LogSeverity::Error,
+                                               "the map holds " + std::to_string(c.entries) + " entries"))
+                    << text.substr(0, 200);
+        }
+    }
 }
 
 TEST(MatchRecordJson, RecordsMadeForSendingTakeAFreshIdentity) {

@@ -73,8 +73,12 @@ std::string SoundController::Play(const SoundID* soundID, GameEngineSoundSource*
         started = helper->Play(std::move(routine), this);
     else
         started = StartCoroutine(std::move(routine));
-    if (auto it = soundProcessByGuid.find(handle); it != soundProcessByGuid.end() && started)
-        it->second.SetSoundProcess(started, this);
+    if (auto it = soundProcessByGuid.find(handle); it != soundProcessByGuid.end()) {
+        if (started)
+            it->second.SetSoundProcess(started, this);
+        else if (!it->second.HasStarted())
+            Forget(handle);  // the routine could not start (its host is shutting down), or it ended without a play
+    }
     return handle;
 }
 

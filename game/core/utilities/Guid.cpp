@@ -1,5 +1,7 @@
 #include "game/core/utilities/Guid.h"
 
+#include "game/core/utilities/StringExtension.h"
+
 #include "platform/engine/Random.h"
 
 namespace Korvel::Hushling::Utilities {
@@ -14,9 +16,7 @@ std::optional<Guid> Guid::Parse(std::string_view text) {
     if (!Engine::IsGuid(text))
         return std::nullopt;
     Guid guid;
-    guid.text.assign(text);
-    for (char& c : guid.text)
-        c = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
+    guid.text = StringExtension::ToLowerAscii(text);
     return guid;
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace Korvel::Hushling::Utilities {
 
 // A map that iterates in insertion order, for tables whose order the game relies on (team tables, "first entry"
-// queries). Lookups are linear: meant for the small tables of a match. Re-setting a key keeps its place; erasing
-// keeps the order of the rest.
+// queries). A hash index beside the order makes lookups and inserts constant time on average, so a table read
+// from a peer costs linear time whatever its size; erasing is linear (the index of the later entries shifts) and
+// keeps the order of the rest. Re-setting a key keeps its place. Keys must not be changed through iterators.
 template <class K, class V>
 class OrderedMap {
 public:
@@ -19,31 +22,48 @@ public:
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
 
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<value_type> list) {
+        for (const auto& [key, value] : list)
+            Set(key, value);
+    }
+
     V* Find(const K& key) {
-        auto it = Locate(key);
-        return it != entries.end() ? &it->second : nullptr;
+        auto it = index.find(key);
+        return it != index.end() ? &entries[it->second].second : nullptr;
     }
     const V* Find(const K& key) const {
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const value_type& e) { return e.first == key; });
-        return it != entries.end() ? &it->second : nullptr;
+        auto it = index.find(key);
+        return it != index.end() ? &entries[it->second].second : nullptr;
     }
-    bool Contains(const K& key) const { return Find(key) != nullptr; }
+    bool Contains(const K& key) const { return index.contains(key); }
     // Inserts a default value at the end when the key is new.
     V& operator[](const K& key) {
-        if (V* found = Find(key))
-            return *found;
-        entries.emplace_back(key, V{});
-        return entries.back().second;
+        auto [it, inserted] = index.try_emplace(key, entries.size());
+        if (inserted)
+            entries.emplace_back(key, V{});
+        return entries[it->second].second;
     }
     void Set(const K& key, V value) { (*this)[key] = std::move(value); }
     bool Erase(const K& key) {
-        auto it = Locate(key);
-        if (it == entries.end())
+        auto it = index.find(key);
+        if (it == index.end())
             return false;
-        entries.erase(it);
+        size_t position = it->second;
+        index.erase(it);
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(position));
+        for (size_t i = position; i < entries.size(); ++i)
+            index[entries[i].first] = i;
         return true;
     }
-    void Clear() { entries.clear(); }
+    void Clear() {
+        entries.clear();
+        index.clear();
+    }
+    void Reserve(size_t count) {
+        entries.reserve(count);
+        index.reserve(count);
+    }
     size_t size() const { return entries.size(); }
     bool empty() const { return entries.empty(); }
 
@@ -52,13 +72,12 @@ public:
     const_iterator begin() const { return entries.begin(); }
     const_iterator end() const { return entries.end(); }
 
-    friend bool operator==(const OrderedMap&, const OrderedMap&) = default;
+    // Equal entries in the same order; the index follows from them.
+    friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.entries == b.entries; }
 
 private:
-    iterator Locate(const K& key) {
-        return std::find_if(entries.begin(), entries.end(), [&](const value_type& e) { return e.first == key; });
-    }
     std::vector<value_type> entries;
+    std::unordered_map<K, size_t> index;  // key -> position in entries
 };
 
 }  // namespace Korvel::Hushling::Utilities

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -20,6 +21,23 @@ public:
     static void CopyToClipboard(std::string_view text);
     // The current runtime's clipboard (one per runtime).
     static Platform::Storage::Clipboard& Clipboard();
+
+    // ASCII letters lower-cased, every other byte kept, so UTF-8 text stays valid and no locale is consulted.
+    static constexpr char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    static std::string ToLowerAscii(std::string_view text) {
+        std::string lower(text);
+        for (char& c : lower)
+            c = ToLowerAscii(c);
+        return lower;
+    }
+    static constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+                return false;
+        return true;
+    }
 };
 
 }  // namespace Korvel::Hushling::Utilities

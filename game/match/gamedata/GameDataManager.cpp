@@ -3,6 +3,7 @@
 #include "game/backend/remoteconfig/RemoteConfigController.h"
 #include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/SharedContext.h"
+#include "game/core/utilities/StringExtension.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/Log.h"
@@ -464,11 +465,7 @@ bool GameDataManager::TryDrawHidingObjectChoices(const std::vector<std::string>&
 // --- Names, links, errors, loot boxes, tutorials, loading facts ---
 
 bool GameDataManager::VerifyName(std::string_view name) const {
-    std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lower = Utilities::StringExtension::ToLowerAscii(name);
     const GameConfig& config = GetGameConfig();
     const size_t length = Utf16Length(lower);
     if (length < static_cast<size_t>(std::max(config.MinPlayerName, 0)) || config.MaxPlayerName < 0 ||

@@ -29,13 +29,4 @@ std::string GameDataPath::Character(std::string_view tested, std::string_view fo
     return Utilities::StringExtension::PathCombine(tested, {"Character/", folder, name});
 }
 
-std::string GameDataPath::ToLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 }  // namespace Korvel::Hushling::GameData

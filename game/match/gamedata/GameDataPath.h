@@ -12,8 +12,6 @@ public:
     static bool IsSafeName(std::string_view name);
     // "Character/" + folder + name as a path; "" when `tested` is empty or `name` is not safe.
     static std::string Character(std::string_view tested, std::string_view folder, std::string_view name);
-    // ASCII lower case (the document's names are ASCII; other bytes are kept).
-    static std::string ToLower(std::string_view text);
 };
 
 }  // namespace Korvel::Hushling::GameData

@@ -1,5 +1,6 @@
 #include "game/match/gamedata/HidingObjectData.h"
 
+#include "game/core/utilities/StringExtension.h"
 #include "game/match/gamedata/GameDataPath.h"
 
 namespace Korvel::Hushling::GameData {
@@ -8,7 +9,7 @@ namespace {
 std::string PrefixedLower(const std::string& name) {
     if (!name.empty() && !GameDataPath::IsSafeName(name))
         return {};
-    return GameDataPath::ToLower("ho_" + name);
+    return Utilities::StringExtension::ToLowerAscii("ho_" + name);
 }
 }  // namespace
 

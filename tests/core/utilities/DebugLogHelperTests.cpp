@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <vector>
+
 #include "CoreTestSupport.h"
 #include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/log/KVLogger.h"
@@ -135,6 +138,30 @@ TEST(KVLogger, WithoutAnInstanceNothingHappensAndTheRingDropsTheOldest) {
     EXPECT_EQ(ring.ToVector(), (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(ring.Dequeue(), 3);
     EXPECT_EQ(ring.Count(), 2u);
+}
+
+// The ring against a plain queue while its counters pass the 32-bit wrap, for capacities that do and do not
+// divide 2^32.
+TEST(KVLogger, TheRingKeepsTheLatestItemsInOrderAcrossTheCounterWrap) {
+    for (uint32_t capacity : {1u, 3u, 4u, 5u, 6u, 7u, 10u}) {
+        for (uint32_t start : {0xFFFFFFFFu - 2 * capacity, 0xFFFFFFFFu - 1, 0xFFFFFFFFu}) {
+            Korvel::Utilities::Log::OverwritableCircularArray<int> ring(capacity);
+            ring.ResetCounters(start);
+            std::deque<int> model;
+            for (int i = 0; i < 4 * static_cast<int>(capacity) + 9; ++i) {
+                ring.Enqueue(i);
+                model.push_back(i);
+                if (model.size() > capacity)
+                    model.pop_front();
+                if (i % 3 == 2) {
+                    ASSERT_EQ(ring.Dequeue(), model.front()) << "capacity " << capacity << ", item " << i;
+                    model.pop_front();
+                }
+                ASSERT_EQ(ring.ToVector(), std::vector<int>(model.begin(), model.end()))
+                    << "capacity " << capacity << ", start " << start << ", item " << i;
+            }
+        }
+    }
 }
 
 }  // namespace

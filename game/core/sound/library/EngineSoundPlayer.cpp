@@ -63,6 +63,19 @@ const EngineSoundReference& EngineSoundPlayer::Playable(const std::shared_ptr<co
     return *engineSound;
 }
 
+EngineSoundSource& EngineSoundPlayer::PlayableAt(SoundSource* source) {
+    auto* engineSource = dynamic_cast<EngineSoundSource*>(source);
+    if (engineSource == nullptr || engineSource->IsDestroyed())
+        throw std::invalid_argument("sounds play only at a live engine sound source");
+    return *engineSource;
+}
+
+void EngineSoundPlayer::CheckPlayable(const std::shared_ptr<const SoundReference>& sound, SoundSource* source) const {
+    Playable(sound);
+    if (source != nullptr)
+        PlayableAt(source);
+}
+
 AudioSource* EngineSoundPlayer::TakeVoice() {
     while (!engineSourcePool.empty()) {
         AudioSource* voice = engineSourcePool.front().Get();
@@ -87,10 +100,8 @@ void EngineSoundPlayer::Play(const std::shared_ptr<const SoundReference>& sound,
 void EngineSoundPlayer::PlayAt(const std::shared_ptr<const SoundReference>& sound, bool isLoop, float volumeMultiplier,
                                int32_t playID, SoundSource* source) {
     const EngineSoundReference& playable = Playable(sound);
-    auto* engineSource = dynamic_cast<EngineSoundSource*>(source);
-    if (engineSource == nullptr || engineSource->IsDestroyed())
-        throw std::invalid_argument("sounds play only at a live engine sound source");
-    StartPlay(engineSource->GetAvailableEngineAudioSource(), playable, isLoop, volumeMultiplier, playID, engineSource);
+    EngineSoundSource& engineSource = PlayableAt(source);
+    StartPlay(engineSource.GetAvailableEngineAudioSource(), playable, isLoop, volumeMultiplier, playID, &engineSource);
 }
 
 void EngineSoundPlayer::StartPlay(AudioSource* voice, const EngineSoundReference& sound, bool isLoop,

@@ -38,6 +38,7 @@ public:
 
     // Throws (playing nothing) unless the sound is an EngineSoundReference with a clip and, for PlayAt, the
     // source is a live EngineSoundSource.
+    void CheckPlayable(const std::shared_ptr<const SoundReference>& sound, SoundSource* source) const override;
     void Play(const std::shared_ptr<const SoundReference>& sound, bool isLoop, float volumeMultiplier,
               int32_t playID) override;
     void PlayAt(const std::shared_ptr<const SoundReference>& sound, bool isLoop, float volumeMultiplier, int32_t playID,
@@ -70,6 +71,7 @@ private:
     static uint64_t KeyOf(Engine::ObjectId id) { return (static_cast<uint64_t>(id.slot) << 32) | id.generation; }
 
     const EngineSoundReference& Playable(const std::shared_ptr<const SoundReference>& sound) const;
+    static EngineSoundSource& PlayableAt(SoundSource* source);
     Platform::Audio::AudioSource* TakeVoice();
     void StartPlay(Platform::Audio::AudioSource* voice, const EngineSoundReference& sound, bool isLoop,
                    float volumeMultiplier, int32_t playID, EngineSoundSource* source);

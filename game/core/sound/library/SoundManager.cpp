@@ -126,6 +126,8 @@ int32_t SoundManager::InternalPlay(const std::shared_ptr<const SoundReference>& 
     if (type == nullptr || plays == playingIDsByTypeID.end())
         throw std::runtime_error("the sound type '" + std::string(typeID ? typeID->GetSoundTypeID() : "(none)") +
                                  "' is not configured");
+    // Asked first: a play that cannot start must not cost a playing sound its place.
+    player->CheckPlayable(sound, source);
     bool refused = false;
     MakeRoom(plays->second, *type, refused);
     if (refused)

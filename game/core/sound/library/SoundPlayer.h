@@ -25,6 +25,9 @@ public:
     // A play has ended (stopped, finished, or its voice was lost).
     Engine::Event<int32_t> SoundEnded;
 
+    // Throws when Play (no source) or PlayAt (a source) would refuse the sound, changing nothing: the manager asks
+    // before it makes room for a play.
+    virtual void CheckPlayable(const std::shared_ptr<const SoundReference>& sound, SoundSource* source) const = 0;
     virtual void Play(const std::shared_ptr<const SoundReference>& sound, bool isLoop, float volumeMultiplier,
                       int32_t playID) = 0;
     virtual void PlayAt(const std::shared_ptr<const SoundReference>& sound, bool isLoop, float volumeMultiplier,

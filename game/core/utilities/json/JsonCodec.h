@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "game/core/utilities/KVStringEnum.h"
 #include "game/core/utilities/OrderedMap.h"
 #include "game/core/utilities/SerializableStringEnum.h"
+#include "game/core/utilities/StringExtension.h"
 #include "game/core/utilities/json/JsonParse.h"
 #include "game/core/utilities/json/JsonRecord.h"
 #include "game/core/utilities/json/JsonTypeName.h"
@@ -29,10 +31,15 @@
 //   collections are {"$type", "$values"}, maps are objects with "$type" and one member per entry. A reader accepts
 //   only the record types it was asked for: the top-level "$type" must name the requested type (or one of the
 //   listed derived types), every nested record must carry its declared type's "$type".
-// - Dialect::GameData: plain JSON, names exactly as declared.
+// - Dialect::GameData: plain JSON, names exactly as declared. Scalars convert as the designers' tools write them:
+//   a number or boolean where a string is declared reads as its JSON text, a string holding a number where a number
+//   is declared reads as that number (integers: blanks, a sign and digits; floats: also a fraction, an exponent
+//   and "," between integer digits), and a boolean reads from "true"/"false" in any case or from a number (not 0).
 // - Dialect::Backend: plain JSON, names matched without regard to case.
 // In every dialect absent members keep their defaults, unknown members are ignored, and a member of the wrong
-// type (or out of range) fails the whole read with an error naming where. Values: integers (range-checked),
+// type (or out of range) fails the whole read with an error naming where. A map with more entries than the
+// limits allow fails the read too. A float reads from any number that rounds to a finite float, and every finite
+// float is written as text that reads back to it exactly. Values: integers (range-checked),
 // floats (finite, in range), bool, string, integer enumerations as numbers, string enumerations as their Value
 // (an unknown Value reads as no member), Guid and DateTime as text, engine vectors as {"x","y"(,"z")(,"w")},
 // std::vector, std::map/std::unordered_map/OrderedMap with string or integer keys, std::optional (null), nested
@@ -91,19 +98,82 @@ inline std::string Quote(std::string_view text) {
     return quoted + "\"";
 }
 
-inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
+// The float nearest `value` under round-to-nearest-even; nothing when that is no finite float (the largest
+// double that still rounds to FLT_MAX lies half a float step above it).
+inline std::optional<float> NearestFloat(double value) {
+    constexpr double kMax = static_cast<double>(std::numeric_limits<float>::max());
+    constexpr double kRoundsToInfinity = 0x1.ffffffp127;  // FLT_MAX + half its step: a tie, which goes to infinity
+    if (!std::isfinite(value) || std::fabs(value) >= kRoundsToInfinity)
+        return std::nullopt;
+    if (std::fabs(value) > kMax)
+        return value > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+    return static_cast<float>(value);
+}
+
+// .NET's white space around a number in text.
+inline std::string_view TrimBlanks(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A JSON value holding the integer that `text` spells (blanks, an optional sign, decimal digits); nothing for any
+// other text or a value beyond 64 bits.
+template <class Json>
+std::optional<Json> IntegerFromText(std::string_view text) {
+    text = TrimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
     }
-    return true;
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    uint64_t magnitude = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (result.ec != std::errc())
+        return std::nullopt;
+    if (!negative)
+        return Json(magnitude);
+    constexpr uint64_t kMostNegative = uint64_t(1) << 63;
+    if (magnitude > kMostNegative)
+        return std::nullopt;
+    return Json(magnitude == kMostNegative ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude));
+}
+
+// The number that `text` spells as a float (blanks, a sign, digits with "," between integer digits, a fraction,
+// an exponent); nothing for any other text.
+inline std::optional<double> FloatFromText(std::string_view text) {
+    text = TrimBlanks(text);
+    std::string plain;
+    bool inInteger = true;
+    bool digitBefore = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ',' && inInteger && digitBefore && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9')
+            continue;
+        if (c == '.' || c == 'e' || c == 'E')
+            inInteger = false;
+        digitBefore = c >= '0' && c <= '9';
+        plain += c;
+    }
+    std::string_view number = plain;
+    bool negative = !number.empty() && number.front() == '-';
+    if (!number.empty() && (number.front() == '+' || negative))
+        number.remove_prefix(1);
+    if (number.empty() || !((number.front() >= '0' && number.front() <= '9') || number.front() == '.') ||
+        !std::all_of(number.begin(), number.end(), [](char c) {
+            return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+        }))
+        return std::nullopt;
+    double value = 0;
+    auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size())
+        return std::nullopt;
+    return negative ? -value : value;
 }
 
 inline const char* KindOf(nlohmann::json::value_t type) {
@@ -153,11 +223,16 @@ public:
             Json map = Json::object();
             if constexpr (D == Dialect::Typed)
                 map["$type"] = JsonTypeName<T>::Get();
+            auto& members = map.template get_ref<typename Json::object_t&>();
             for (const auto& [key, element] : value) {
                 std::string name = KeyText(key);
                 if (D == Dialect::Typed && name == "$type")
                     throw CodecError("a map key may not be \"$type\"");
-                map[name] = Write(element);
+                // A map's keys are unique, so an insertion-ordered object takes them without searching.
+                if constexpr (Detail::kKeepsMemberOrder<Json>)
+                    members.emplace_back(std::move(name), Write(element));
+                else
+                    members[std::move(name)] = Write(element);
             }
             return map;
         } else if constexpr (Detail::IsStringEnumPointer<T>) {
@@ -230,12 +305,16 @@ private:
         if (!std::isfinite(value))
             throw CodecError("a number is not finite");
         if constexpr (std::is_same_v<F, float>) {
-            // The shortest text that reads back to the same float, so 0.1f is written 0.1.
+            // The shortest text that reads back to the same float, so 0.1f is written 0.1. The reader rounds the
+            // double it parses to the nearest float (FLT_MAX's shortest text, 3.4028235e+38, is a double above
+            // FLT_MAX that rounds back to it); should a shortest text's double not round back, the float's exact
+            // double is written instead.
             char buffer[32];
             auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
             double shortest = 0;
             std::from_chars(buffer, result.ptr, shortest);
-            return Json(shortest);
+            std::optional<float> back = Detail::NearestFloat(shortest);
+            return Json(back && *back == value ? shortest : static_cast<double>(value));
         } else {
             return Json(static_cast<double>(value));
         }
@@ -255,7 +334,7 @@ private:
 template <Dialect D, class Json>
 class Reader {
 public:
-    explicit Reader(size_t maxDepth = ParseLimits{}.maxDepth) : maxDepth(maxDepth) {}
+    explicit Reader(const ParseLimits& limits = {}) : maxDepth(limits.maxDepth), maxMapEntries(limits.maxMapEntries) {}
 
     template <class T>
     void Read(const Json& json, T& out) {
@@ -316,15 +395,13 @@ public:
         } else if constexpr (std::is_same_v<T, Engine::Quaternion>) {
             ReadVector(json, {&out.x, &out.y, &out.z, &out.w});
         } else if constexpr (std::is_same_v<T, bool>) {
-            Expect(json.is_boolean(), json, "a boolean");
-            out = json.template get<bool>();
+            out = Boolean(json);
         } else if constexpr (std::is_integral_v<T>) {
             out = Integer<T>(json);
         } else if constexpr (std::is_floating_point_v<T>) {
             out = Floating<T>(json);
         } else if constexpr (std::is_same_v<T, std::string>) {
-            Expect(json.is_string(), json, "a string");
-            out = json.template get<std::string>();
+            out = Text(json);
         } else if constexpr (std::is_enum_v<T>) {
             out = static_cast<T>(Integer<std::underlying_type_t<T>>(json));
         } else if constexpr (Detail::IsBasicJson<T>::value) {
@@ -370,7 +447,7 @@ private:
             return &*exact;
         if constexpr (D == Dialect::Backend) {
             for (auto it = object.begin(); it != object.end(); ++it) {
-                if (Detail::EqualsIgnoringCase(it.key(), name))
+                if (Utilities::StringExtension::EqualsIgnoringAsciiCase(it.key(), name))
                     return &*it;
             }
         }
@@ -435,7 +512,15 @@ private:
             return;
         }
         Expect(json.is_object(), json, "an object");
+        size_t entries = json.size();
+        if (D == Dialect::Typed && json.contains("$type"))
+            --entries;
+        if (entries > maxMapEntries)
+            Fail("the map holds " + std::to_string(entries) + " entries, more than the " +
+                 std::to_string(maxMapEntries) + " allowed");
         T result;
+        if constexpr (requires { result.Reserve(entries); })
+            result.Reserve(entries);
         for (auto it = json.begin(); it != json.end(); ++it) {
             if (D == Dialect::Typed && it.key() == "$type") {
                 if (!it->is_string())
@@ -466,9 +551,13 @@ private:
         } else if constexpr (std::is_integral_v<K>) {
             K key{};
             auto result = std::from_chars(text.data(), text.data() + text.size(), key);
-            if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-                Fail("the key " + Detail::Quote(text) + " is no integer in range");
-            return key;
+            if (result.ec == std::errc() && result.ptr == text.data() + text.size())
+                return key;
+            if constexpr (kLenient) {
+                if (std::optional<Json> number = Detail::IntegerFromText<Json>(text))
+                    return Integer<K>(*number);
+            }
+            Fail("the key " + Detail::Quote(text) + " is no integer in range");
         } else {
             static_assert(Detail::AlwaysFalse<K>, "map keys are strings or integers");
         }
@@ -531,21 +620,73 @@ private:
                 Fail("the number " + json.dump() + " is no integer in range");
             return static_cast<I>(value);
         }
+        if constexpr (kLenient) {
+            if (json.is_string()) {
+                const auto& text = json.template get_ref<const std::string&>();
+                std::optional<Json> number = Detail::IntegerFromText<Json>(text);
+                Expect(number.has_value(), json, "an integer");
+                return Integer<I>(*number);
+            }
+        }
         Expect(false, json, "an integer");
         return I{};
     }
 
     template <class F>
     F Floating(const Json& json) const {
-        Expect(json.is_number(), json, "a number");
-        double value = json.template get<double>();
-        if (!std::isfinite(value) ||
-            (std::is_same_v<F, float> && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())))
-            Fail("the number " + json.dump() + " is out of range");
-        return static_cast<F>(value);
+        double value = 0;
+        if (kLenient && json.is_string()) {
+            const auto& text = json.template get_ref<const std::string&>();
+            std::optional<double> number = Detail::FloatFromText(text);
+            Expect(number.has_value(), json, "a number");
+            value = *number;
+        } else {
+            Expect(json.is_number(), json, "a number");
+            value = json.template get<double>();
+        }
+        if constexpr (std::is_same_v<F, float>) {
+            std::optional<float> nearest = Detail::NearestFloat(value);
+            if (!nearest)
+                Fail("the number " + Json(value).dump() + " is out of range");
+            return *nearest;
+        } else {
+            if (!std::isfinite(value))
+                Fail("the number " + Json(value).dump() + " is out of range");
+            return static_cast<F>(value);
+        }
     }
 
+    bool Boolean(const Json& json) const {
+        if constexpr (kLenient) {
+            if (json.is_string()) {
+                std::string_view text = Detail::TrimBlanks(json.template get_ref<const std::string&>());
+                if (Utilities::StringExtension::EqualsIgnoringAsciiCase(text, "true"))
+                    return true;
+                if (Utilities::StringExtension::EqualsIgnoringAsciiCase(text, "false"))
+                    return false;
+                Expect(false, json, "a boolean");
+            }
+            if (json.is_number())
+                return json.template get<double>() != 0.0;
+        }
+        Expect(json.is_boolean(), json, "a boolean");
+        return json.template get<bool>();
+    }
+
+    // Game data: numbers and booleans read as their JSON text.
+    std::string Text(const Json& json) const {
+        if constexpr (kLenient) {
+            if (json.is_number() || json.is_boolean())
+                return json.dump();
+        }
+        Expect(json.is_string(), json, "a string");
+        return json.template get<std::string>();
+    }
+
+    static constexpr bool kLenient = D == Dialect::GameData;
+
     size_t maxDepth;
+    size_t maxMapEntries;
     std::vector<std::string> path;
 };
 
@@ -578,12 +719,17 @@ struct Codec {
         }
     }
 
-    // `out` is replaced only when the whole read succeeds.
+    // `out` is replaced only when the whole read succeeds. In "$type" documents a null at the top is no record
+    // (only a std::optional reads from it).
     template <class T, class AnyJson>
-    static bool TryRead(const AnyJson& json, T& out, std::string& error) {
+    static bool TryRead(const AnyJson& json, T& out, std::string& error, const ParseLimits& limits = {}) {
         try {
+            if constexpr (D == Dialect::Typed && !Detail::IsOptional<T>::value) {
+                if (json.is_null())
+                    throw CodecError("$: the document is null");
+            }
             T value{};
-            Reader<D, AnyJson>().Read(json, value);
+            Reader<D, AnyJson>(limits).Read(json, value);
             out = std::move(value);
             return true;
         } catch (const std::exception& e) {
@@ -596,13 +742,14 @@ struct Codec {
         Json json;
         if (!TryParse(text, json, error, limits))
             return false;
-        return TryRead(json, out, error);
+        return TryRead(json, out, error, limits);
     }
 
     // "$type" documents whose top-level type is chosen by the document among `Allowed` (each deriving from
     // Base, Base itself included only when listed). Anything else is refused and nothing is made.
     template <class Base, class... Allowed>
-    static bool TryReadAny(const Json& json, std::unique_ptr<Base>& out, std::string& error) {
+    static bool TryReadAny(const Json& json, std::unique_ptr<Base>& out, std::string& error,
+                           const ParseLimits& limits = {}) {
         static_assert(D == Dialect::Typed, "only \"$type\" documents choose their own type");
         static_assert((std::is_base_of_v<Base, Allowed> && ...), "allowed types derive from the base");
         static_assert(sizeof...(Allowed) > 0, "name the allowed types");
@@ -614,7 +761,8 @@ struct Codec {
                 throw CodecError("$: missing \"$type\"");
             const auto& named = type->template get_ref<const std::string&>();
             std::unique_ptr<Base> made;
-            bool matched = ((named == TypeTag<Allowed>() ? (made = ReadOne<Allowed>(json), true) : false) || ...);
+            bool matched =
+                ((named == TypeTag<Allowed>() ? (made = ReadOne<Allowed>(json, limits), true) : false) || ...);
             if (!matched)
                 throw CodecError("$: \"$type\" " + Detail::Quote(named) + " is not one of the expected types");
             out = std::move(made);
@@ -630,14 +778,14 @@ struct Codec {
         Json json;
         if (!TryParse(text, json, error, limits))
             return false;
-        return TryReadAny<Base, Allowed...>(json, out, error);
+        return TryReadAny<Base, Allowed...>(json, out, error, limits);
     }
 
 private:
     template <class T>
-    static std::unique_ptr<T> ReadOne(const Json& json) {
+    static std::unique_ptr<T> ReadOne(const Json& json, const ParseLimits& limits) {
         auto made = std::make_unique<T>();
-        Reader<D, Json>().ReadMembers(json, *made);
+        Reader<D, Json>(limits).ReadMembers(json, *made);
         return made;
     }
 };

@@ -1,21 +1,29 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
 namespace Korvel::Utilities::Log {
 
-// A ring of the latest `capacity` items: enqueueing into a full ring drops the oldest. The counters are unsigned
-// and only their difference is used, so they may wrap around without ever overflowing into undefined behaviour.
-// Not thread-safe.
+// A ring of the latest `capacity` items: enqueueing into a full ring drops the oldest. Items sit at their counter
+// modulo the capacity, so before the enqueue counter would wrap (where 2^32 modulo a capacity that is no power of
+// two would jump) both counters move down by the same multiple of the capacity, which keeps every slot and the
+// count. Capacities are at most 2^30, so after that move the counters stand far below the wrap. Not thread-safe.
 template <class T>
 class OverwritableCircularArray {
 public:
-    explicit OverwritableCircularArray(uint32_t capacity) : data(capacity == 0 ? 1 : capacity), capacity(data.size()) {}
+    static constexpr uint32_t kMaxCapacity = uint32_t(1) << 30;
+
+    explicit OverwritableCircularArray(uint32_t capacity)
+        : data(std::clamp<uint32_t>(capacity, 1, kMaxCapacity)), capacity(static_cast<uint32_t>(data.size())) {}
 
     void Enqueue(T item) {
         data[enqueueIndex % capacity] = std::move(item);
+        if (enqueueIndex == std::numeric_limits<uint32_t>::max())
+            Rebase();
         ++enqueueIndex;
         if (enqueueIndex - dequeueIndex > capacity)
             ++dequeueIndex;
@@ -40,6 +48,13 @@ public:
     void ResetCounters(uint32_t start) { enqueueIndex = dequeueIndex = start; }
 
 private:
+    // dequeueIndex <= enqueueIndex always holds (only Enqueue can pass the wrap, and it rebases first).
+    void Rebase() {
+        uint32_t shift = dequeueIndex - dequeueIndex % capacity;
+        enqueueIndex -= shift;
+        dequeueIndex -= shift;
+    }
+
     std::vector<T> data;
     uint32_t capacity;
     uint32_t enqueueIndex = 0;

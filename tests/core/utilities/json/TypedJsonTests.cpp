@@ -105,6 +105,7 @@ TEST(TypedJson, MalformedDocumentsAreRefusedWithAnErrorLineAndTheRecordReset) {
     const Case cases[] = {
         {"", "parse"},
         {"not json", "parse"},
+        {"null", "$: the document is null"},
         {head + R"(,"Mode":1)", "parse"},  // truncated
         {head + R"(,"Mode":1} trailing)", "parse"},
         {head + R"(,"Mode":"one"})", "$.Mode: expected an integer, found a string"},
