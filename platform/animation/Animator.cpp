@@ -9,7 +9,7 @@
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/Runtime.h"
 
-HUSHLING_REGISTER_COMPONENT(Korvel::Platform::Animation::Animator, "Korvel.Engine.Animator")
+HUSHLING_REGISTER_COMPONENT(Korvel::Platform::Animation::Animator, "Korvel.Platform.Animation.Animator")
 
 namespace Korvel::Platform::Animation {
 
@@ -35,9 +35,9 @@ void Animator::Fields(Engine::FieldVisitor& v) {
     v("controller", controllerPath);
     v("speed", speed);
     int mode = static_cast<int>(updateMode);
-    v("update_mode", mode);
+    v("updateMode", mode);
     updateMode = mode == 1 ? AnimatorUpdateMode::UnscaledTime : AnimatorUpdateMode::Normal;
-    v("keep_state_on_disable", keepAnimatorStateOnDisable);
+    v("keepAnimatorStateOnDisable", keepAnimatorStateOnDisable);
 }
 
 void Animator::Awake() {

@@ -47,7 +47,7 @@ public:
     ~Animator() override;
 
     // Editor fields: "controller" (a file under the data folder, loaded once per runtime), "speed",
-    // "update_mode" (0 normal, 1 unscaled time), "keep_state_on_disable".
+    // "updateMode" (0 normal, 1 unscaled time), "keepAnimatorStateOnDisable".
     void Fields(Engine::FieldVisitor& visitor) override;
 
     static int32_t StringToHash(std::string_view name) { return Animation::StringToHash(name); }
