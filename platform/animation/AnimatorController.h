@@ -90,7 +90,7 @@ public:
     std::string source;  // the file it came from, for log lines
     std::vector<AnimatorControllerParameter> parameters;
     std::vector<AnimatorLayerData> layers;
-    // Clips by name, in the order the data lists them; a clip that failed to load keeps its name and a nullptr.
+    // Clips by name, in name order; a clip that failed to load keeps its name and a nullptr.
     std::vector<std::string> clipNames;
     std::vector<std::shared_ptr<const AnimationClip>> clips;
 
