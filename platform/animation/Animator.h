@@ -150,10 +150,10 @@ private:
         float transitionElapsed = 0.0f;
         float weight = 1.0f;
     };
-    union Value {
-        float f;
-        int i;
-        bool b;
+    struct Value {
+        float f = 0.0f;
+        int i = 0;
+        bool b = false;
     };
 
     const AnimatorController* Data() const;
