@@ -122,7 +122,7 @@ void Animator::Rebind() {
 int Animator::ResolveParameter(int32_t id, AnimatorControllerParameterType type, const char* what) const {
     const AnimatorController* data = Data();
     int index = data ? data->FindParameter(id) : -1;
-    if (index >= 0 && data->parameters[index].type == type)
+    if (index >= 0 && index < static_cast<int>(values.size()) && data->parameters[index].type == type)
         return index;
     Engine::Log::Warning(std::string("animator on \"") + (gameObject() ? gameObject()->name() : std::string()) +
                          "\" has no " + what + " parameter of hash " + std::to_string(id));
@@ -153,7 +153,8 @@ bool Animator::GetBool(int32_t id) const {
     const AnimatorController* data = Data();
     int i = data ? data->FindParameter(id) : -1;
     // Triggers read as bools, as callers test whether one is still pending.
-    if (i >= 0 && data->parameters[i].type == AnimatorControllerParameterType::Trigger)
+    if (i >= 0 && i < static_cast<int>(values.size()) &&
+        data->parameters[i].type == AnimatorControllerParameterType::Trigger)
         return values[i].b;
     i = ResolveParameter(id, AnimatorControllerParameterType::Bool, "bool");
     return i >= 0 ? values[i].b : false;
@@ -212,7 +213,8 @@ float Animator::StateLength(int layer, int state) const {
 
 int Animator::ResolveState(int32_t hash, int& layer) const {
     const AnimatorController* data = Data();
-    if (data == nullptr)
+    // The playback follows the controller's shape; a controller whose source changed under it resyncs first.
+    if (data == nullptr || data->layers.size() != layers.size() || layer >= layerCount())
         return -1;
     if (layer >= 0)
         return data->FindState(layer, hash);
@@ -330,6 +332,9 @@ void Animator::Update(float deltaTime) {
     EnsureLoaded();
     if (source == nullptr || !std::isfinite(deltaTime))
         return;
+    const AnimatorController* data = Data();
+    if (data->layers.size() != layers.size() || data->parameters.size() != values.size())
+        ResetToDefaults();
     float dt = deltaTime * speed;
     if (!std::isfinite(dt))
         return;

@@ -39,7 +39,7 @@ struct AnimatorTransitionInfo {
 // frame in the animation phase by the frame's scaled time (or unscaled, by updateMode) times `speed`, while
 // enabled and active. Every event that a step crosses (loop wraps included, however many) calls its method on each
 // component of this object that declares it (Component::ReceiveNamedCall), the outgoing state's events until its
-// fade ends; a method no component declares is logged once per clip. Clip curves write their fields after each
+// fade ends; a method no component declares is logged once per clip. Events fire for forward playback only. Clip curves write their fields after each
 // step. Main thread only.
 class Animator final : public Engine::Component {
 public:

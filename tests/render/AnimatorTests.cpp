@@ -168,13 +168,15 @@ TEST(AnimatorEvents, AnEventNobodyDeclaresIsLoggedOncePerClip) {
 
 TEST(AnimatorEvents, AHandlerThatDestroysTheObjectStopsTheRestOfTheStep) {
     Rig rig;
+    std::vector<std::string> journal;
+    rig.receiver->journal = &journal;
     rig.receiver->destroyOnCall = true;
     ObjectId id = rig.animator->Id();
     rig.animator->Update(3.25f);
-    EXPECT_EQ(rig.receiver->calls.size(), 1u);
+    EXPECT_EQ(journal.size(), 1u);
     EXPECT_FALSE(rig.world.runtime.Objects().IsAlive(id));
     rig.Frames(2);
-    EXPECT_EQ(rig.receiver->calls.size(), 1u);
+    EXPECT_EQ(journal.size(), 1u);
     EXPECT_EQ(AnimationSystem::Of(rig.world.runtime).AnimatorCount(), 0u);
 }
 
@@ -325,4 +327,18 @@ TEST(AnimatorData, ControllerFilesLoadOncePerRuntimeWithClipsBesideThem) {
     EXPECT_EQ(animator->layerCount(), 2);
     EXPECT_FLOAT_EQ(animator->GetLayerWeight(1), 0.0f);
     EXPECT_FALSE(world.log.Contains(LogSeverity::Error, "rig.controller.json"));
+}
+
+TEST(AnimatorOverride, AnOverrideWhoseControllerChangesRestartsItsAnimatorsInTheNewShape) {
+    auto override = std::make_shared<AnimatorOverrideController>(Controller());
+    Rig rig(override);
+    rig.Frames(1);
+    override->SetRuntimeAnimatorController(Controller(nlohmann::json::parse(R"({
+      "parameters": [{"name": "only", "type": "bool"}],
+      "layers": [{"states": [{"name": "A"}]}, {"name": "Second", "states": [{"name": "B"}]}]})")));
+    rig.animator->Play("Run");
+    rig.animator->SetTrigger("go");
+    rig.Frames(1);
+    EXPECT_EQ(rig.animator->layerCount(), 2);
+    EXPECT_TRUE(rig.animator->GetCurrentAnimatorStateInfo(1).IsName("B"));
 }

@@ -29,6 +29,8 @@ struct World {
 class Receiver : public Korvel::Engine::Component {
 public:
     std::vector<std::string> calls;
+    // Where calls also go: a journal that outlives the receiver, for tests that destroy it.
+    std::vector<std::string>* journal = nullptr;
     bool destroyOnCall = false;
 
     bool ReceiveNamedCall(std::string_view method, const std::string& argument) override {
@@ -36,6 +38,8 @@ public:
             return false;
         calls.push_back(std::to_string(Korvel::Engine::Time::FrameCount()) + ":" + std::string(method) + ":" +
                         argument);
+        if (journal != nullptr)
+            journal->push_back(calls.back());
         if (destroyOnCall)
             Korvel::Engine::Object::Destroy(gameObject());
         return true;

@@ -117,8 +117,9 @@ TEST(Particles, StopActionsAndStoppingALoop) {
         world.Frames(1);
         EXPECT_TRUE(particles->IsAlive());
         world.Frames(1);
-        EXPECT_EQ(object->activeSelf(), c.active);
-        EXPECT_EQ(world.runtime.Objects().IsAlive(id), c.alive);
+        ASSERT_EQ(world.runtime.Objects().IsAlive(id), c.alive);
+        if (c.alive)
+            EXPECT_EQ(object->activeSelf(), c.active);
     }
 }
 
