@@ -315,18 +315,28 @@ TEST(AnimatorData, BadEntriesAreLoggedWithFileAndEntryAndTheRestLoads) {
 }
 
 TEST(AnimatorData, ControllerFilesLoadOncePerRuntimeWithClipsBesideThem) {
-    World world;
-    auto* animator = GameObject::Create("FromData")->AddComponent<Animator>();
-    auto first = AnimationSystem::Of(world.runtime).LoadController("../tests/render/data/rig.controller.json");
-    EXPECT_EQ(first, nullptr) << "paths that leave the data folder are refused";
-    world.log.Clear();
-    auto loaded = AnimatorController::Load(std::string(HUSHLING_TEST_SOURCE_DIR) + "/data/rig.controller.json");
+    Runtime runtime(nullptr, RuntimeOptions{.dataDirectory = HUSHLING_TEST_SOURCE_DIR "/data", .echoLog = false});
+    Runtime::Scope scope(runtime);
+    LogCapture log(runtime.Logs());
+    AnimationSystem& system = AnimationSystem::Of(runtime);
+    EXPECT_EQ(system.LoadController("../data/rig.controller.json"), nullptr)
+        << "paths that leave the data folder are refused";
+    EXPECT_TRUE(log.Contains(LogSeverity::Error, "leaves the data folder"));
+    log.Clear();
+    auto loaded = system.LoadController("rig.controller.json");
     ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(system.LoadController("rig.controller.json"), loaded) << "one copy per runtime";
+    EXPECT_NE(loaded->Clip(loaded->FindClip("Wave")), nullptr) << "clip file found beside the controller";
+    auto* animator = GameObject::Create("FromData")->AddComponent<Animator>();
     animator->SetRuntimeAnimatorController(loaded);
-    EXPECT_NE(loaded->Clip(loaded->FindClip("Wave")), nullptr);
     EXPECT_EQ(animator->layerCount(), 2);
     EXPECT_FLOAT_EQ(animator->GetLayerWeight(1), 0.0f);
-    EXPECT_FALSE(world.log.Contains(LogSeverity::Error, "rig.controller.json"));
+    animator->SetTrigger("wave");
+    runtime.StepFor(1, 0.25);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Wave"));
+    runtime.StepFor(2, 0.25);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Idle")) << "the exit leads back to the default";
+    EXPECT_FALSE(log.Contains(LogSeverity::Error, ""));
 }
 
 TEST(AnimatorOverride, AnOverrideWhoseControllerChangesRestartsItsAnimatorsInTheNewShape) {

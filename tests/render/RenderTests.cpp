@@ -241,3 +241,17 @@ TEST(Volumes, WeightStaysInRangeAndProfilesCopyOnWrite) {
     EXPECT_TRUE(volume->sharedProfile()->TryGetFloat("bloom.intensity", value));
     EXPECT_FLOAT_EQ(value, 3.0f);
 }
+
+TEST(ScreenRecord, HeadlessDefaultsAndASafeAreaClippedToTheScreen) {
+    World world;
+    ScreenState& screen = ScreenState::Of(world.runtime);
+    EXPECT_EQ(Screen::width(), 1920);
+    EXPECT_EQ(Screen::height(), 1080);
+    screen.SetSafeArea({-50, 20, 3000, 1000});
+    ScreenRect area = Screen::safeArea();
+    EXPECT_FLOAT_EQ(area.x, 0.0f);
+    EXPECT_FLOAT_EQ(area.width, 1920.0f);
+    EXPECT_FLOAT_EQ(area.y + area.height, 1020.0f);
+    screen.SetResolution(800, 600);
+    EXPECT_FLOAT_EQ(Screen::safeArea().width, 800.0f) << "a new size resets the safe area";
+}
