@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "game/core/utilities/ObjectExtension.h"
 #include "platform/engine/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LayerMaskValue.h"
@@ -11,6 +12,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/VisualEffect.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Volume.h"
 
 using namespace Korvel::Engine;
@@ -254,4 +256,42 @@ TEST(ScreenRecord, HeadlessDefaultsAndASafeAreaClippedToTheScreen) {
     EXPECT_FLOAT_EQ(area.y + area.height, 1020.0f);
     screen.SetResolution(800, 600);
     EXPECT_FLOAT_EQ(Screen::safeArea().width, 800.0f) << "a new size resets the safe area";
+}
+
+
+TEST(RenderData, EditorFieldsBuildMeshesMaterialsAndMasksWhenTheObjectWakes) {
+    Runtime runtime(nullptr, RuntimeOptions{.dataDirectory = HUSHLING_TEST_SOURCE_DIR "/data", .echoLog = false});
+    Runtime::Scope scope(runtime);
+    LogCapture log(runtime.Logs());
+    using Korvel::ReflectionUtilities::ObjectExtension;
+    GameObject* go = GameObject::Create("Window");
+    go->SetActive(false);
+    auto* filter = go->AddComponent<MeshFilter>();
+    auto* renderer = go->AddComponent<MeshRenderer>();
+    auto* camera = go->AddComponent<Camera>();
+    ASSERT_TRUE(ObjectExtension::WriteField(*filter, "mesh", "sphere"));
+    ASSERT_TRUE(ObjectExtension::WriteField(
+        *renderer, "materials", nlohmann::json::array({"glass.material.json", {{"shader", "Unlit"}}})));
+    ASSERT_TRUE(ObjectExtension::WriteField(*camera, "cullingMask", nlohmann::json::array({"Water", "UI"})));
+    go->SetActive(true);
+    ASSERT_NE(filter->sharedMesh(), nullptr);
+    EXPECT_EQ(filter->sharedMesh(), RenderSystem::Of(runtime).Primitive(MeshKind::Sphere)) << "shared per shape";
+    ASSERT_EQ(renderer->sharedMaterials().size(), 2u);
+    auto glass = renderer->sharedMaterial();
+    EXPECT_FLOAT_EQ(glass->GetFloat("_DisableAlpha"), 1.0f);
+    EXPECT_EQ(glass->GetColor("_BaseColor"), Color(0.5f, 0.5f, 1, 1));
+    EXPECT_EQ(glass->GetTexture("_BaseMap")->name, "glass");
+    EXPECT_TRUE(Approximately(glass->GetTextureScale("_BaseMap"), {2, 3}, 1e-6f));
+    EXPECT_EQ(renderer->sharedMaterials()[1]->shader()->name, "Unlit");
+    EXPECT_EQ(RenderSystem::Of(runtime).LoadMaterial("glass.material.json"), glass) << "one per file";
+    EXPECT_EQ(camera->cullingMask.value, (1u << 4) | (1u << 5));
+    EXPECT_FALSE(log.Contains(LogSeverity::Error, ""));
+
+    GameObject* bad = GameObject::Create("Bad");
+    bad->SetActive(false);
+    auto* badFilter = bad->AddComponent<MeshFilter>();
+    ObjectExtension::WriteField(*badFilter, "mesh", "teapot");
+    bad->SetActive(true);
+    EXPECT_TRUE(log.Contains(LogSeverity::Error, "Bad: unknown mesh shape \"teapot\""));
+    EXPECT_EQ(badFilter->sharedMesh()->vertexCount(), 0);
 }
