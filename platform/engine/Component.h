@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "platform/engine/Object.h"
@@ -52,6 +53,10 @@ public:
 
     template <class T>
     T* GetComponent() const;
+
+    // Methods that data may call by name (animation events). Returns whether this component declares `method`;
+    // a declared method runs with `argument` ("" when the caller passes none). Main thread only.
+    virtual bool ReceiveNamedCall(std::string_view method, const std::string& argument) { return false; }
 
 protected:
     Component() = default;
