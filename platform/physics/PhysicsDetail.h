@@ -81,7 +81,7 @@ struct BodyProxy {
     std::unique_ptr<btRigidBody> rigid;
     bool needsCompound = true;
     bool hasSolid = false;
-    bool placed = true;  // pose set by code, taken at the next step
+    bool placed = false;  // pose set by code, taken at the next step
     bool swept = false;  // this step's motion may be swept
     float appliedMass = -1.0f;
     bool appliedKinematic = false;
