@@ -29,7 +29,8 @@ struct CastFilter {
         auto* p = impl.ProxyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (p == nullptr || (p->trigger && !hitTriggers))
             return false;
-        return ((mask >> impl.LayerOf(*p->collider)) & 1u) != 0 && impl.IsAlive(p->id);
+        // Liveness is read for hits only (Finish): a destroyed collider leaves the world by the end of its frame.
+        return mask == 0xFFFFFFFFu || ((mask >> p->owner->layer()) & 1u) != 0;
     }
 };
 
@@ -64,33 +65,215 @@ struct SweepCollector final : btCollisionWorld::ConvexResultCallback {
     const CastFilter& filter;
 };
 
-// Drops what the cast starts inside (`radius` 0 for rays), keeps each collider's nearest hit and writes the nearest
-// hits, ties by creation order, into `results`.
+// Exact ray tests of the primitives, in the shape's frame: Bullet's general convex cast costs several times more,
+// and a stage is mostly boxes and capsules. `t` is the fraction along the segment o -> o + d; a ray starting inside
+// finds nothing.
+bool RayBox(const btVector3& o, const btVector3& d, const btVector3& half, btScalar& t, btVector3& normal) {
+    btScalar enter = -BT_LARGE_FLOAT;
+    btScalar leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-12f) {
+            if (o[i] < -half[i] || o[i] > half[i])
+                return false;
+            continue;
+        }
+        btScalar inv = 1 / d[i];
+        btScalar t0 = (-half[i] - o[i]) * inv;
+        btScalar t1 = (half[i] - o[i]) * inv;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    if (axis < 0 || enter < 0 || enter > 1)
+        return false;
+    t = enter;
+    normal = btVector3(0, 0, 0);
+    normal[axis] = d[axis] > 0 ? -1 : 1;
+    return true;
+}
+
+// The first t in [0, 1] where |o + t d - c| = r, entering from outside.
+bool RaySphere(const btVector3& o, const btVector3& d, const btVector3& c, btScalar r, btScalar& t) {
+    btVector3 m = o - c;
+    btScalar a = d.length2();
+    btScalar b = m.dot(d);
+    btScalar k = m.length2() - r * r;
+    if (k <= 0 || a <= 0)
+        return false;
+    btScalar disc = b * b - a * k;
+    if (disc < 0 || b >= 0)
+        return false;
+    t = (-b - std::sqrt(disc)) / a;
+    return t >= 0 && t <= 1;
+}
+
+bool RayCapsule(const btVector3& o, const btVector3& d, btScalar r, btScalar half, int axis, btScalar& t,
+                btVector3& normal) {
+    bool found = false;
+    btScalar best = 2;
+    // The side: the infinite cylinder, kept where the hit lies between the cap centres.
+    btVector3 op = o;
+    btVector3 dp = d;
+    op[axis] = 0;
+    dp[axis] = 0;
+    btScalar a = dp.length2();
+    if (a > 1e-12f) {
+        btScalar b = op.dot(dp);
+        btScalar k = op.length2() - r * r;
+        btScalar disc = b * b - a * k;
+        if (k > 0 && disc >= 0 && b < 0) {
+            btScalar tc = (-b - std::sqrt(disc)) / a;
+            btScalar along = o[axis] + tc * d[axis];
+            if (tc >= 0 && tc <= 1 && along >= -half && along <= half) {
+                best = tc;
+                normal = (op + dp * tc).normalized();
+                found = true;
+            }
+        }
+    }
+    for (btScalar end : {-half, half}) {
+        btVector3 c(0, 0, 0);
+        c[axis] = end;
+        btScalar ts = 0;
+        if (RaySphere(o, d, c, r, ts) && ts < best) {
+            btVector3 p = o + d * ts;
+            btScalar along = p[axis];
+            // A cap counts only on its outer half; the side covers the rest.
+            if ((end < 0 && along <= end) || (end > 0 && along >= end) || half == 0) {
+                best = ts;
+                normal = (p - c).normalized();
+                found = true;
+            }
+        }
+    }
+    if (found)
+        t = best;
+    return found;
+}
+
+// Walks the cast tree along the ray and tests each collider the filter lets through.
+struct RayWalker {
+    RayWalker(PhysicsWorld::Impl& impl, const CastFilter& filter, RayCollector& meshes, const btVector3& from,
+              const btVector3& to)
+        : impl(impl), filter(filter), meshes(meshes), from(from), to(to) {
+        btVector3 dir = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+            signs[i] = inverse[i] < 0;
+        }
+        lambdaMax = dir.dot(to - from);
+        fromPose.setIdentity();
+        fromPose.setOrigin(from);
+        toPose.setIdentity();
+        toPose.setOrigin(to);
+    }
+
+    void Walk(const btDbvtNode* root) {
+        if (root == nullptr)
+            return;
+        auto& stack = impl.castStack;
+        stack.clear();
+        stack.push_back(root);
+        btVector3 bounds[2];
+        while (!stack.empty()) {
+            const btDbvtNode* node = stack.back();
+            stack.pop_back();
+            bounds[0] = node->volume.Mins();
+            bounds[1] = node->volume.Maxs();
+            btScalar tmin = 1;
+            if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax))
+                continue;
+            if (node->isinternal()) {
+                stack.push_back(node->childs[0]);
+                stack.push_back(node->childs[1]);
+            } else {
+                Test(impl.records[static_cast<size_t>(node->dataAsInt)]);
+            }
+        }
+    }
+
+    void Test(const PhysicsDetail::CastRecord& r) {
+        if ((r.trigger && !filter.hitTriggers) ||
+            (filter.mask != 0xFFFFFFFFu && ((filter.mask >> r.owner->layer()) & 1u) == 0))
+            return;
+        if (r.kind == ColliderShape::Mesh) {
+            ColliderProxy* p = r.proxy;
+            btCollisionWorld::rayTestSingle(fromPose, toPose, &p->query, p->built.shape.get(), r.pose, meshes);
+            return;
+        }
+        btVector3 o = r.pose.invXform(from);
+        btVector3 d = (to - from) * r.pose.getBasis();  // the inverse rotation: rotations are orthonormal
+        btScalar t = 0;
+        btVector3 normal(0, 0, 0);
+        bool hit = false;
+        switch (r.kind) {
+            case ColliderShape::Box:
+                hit = RayBox(o, d, r.size, t, normal);
+                break;
+            case ColliderShape::Sphere:
+                hit = RaySphere(o, d, btVector3(0, 0, 0), r.size.x(), t);
+                if (hit)
+                    normal = (o + d * t).normalized();
+                break;
+            case ColliderShape::Capsule:
+                hit = RayCapsule(o, d, r.size.x(), r.size.y(), r.axis, t, normal);
+                break;
+            case ColliderShape::Mesh:
+                break;
+        }
+        if (hit)
+            impl.candidates.push_back({r.proxy, t, r.pose.getBasis() * normal, btVector3(0, 0, 0)});
+    }
+
+    PhysicsWorld::Impl& impl;
+    const CastFilter& filter;
+    RayCollector& meshes;
+    btVector3 from;
+    btVector3 to;
+    btVector3 inverse;
+    unsigned int signs[3];
+    btScalar lambdaMax;
+    btTransform fromPose;
+    btTransform toPose;
+};
+
+// Drops what the cast starts inside (`radius` 0 for rays; the exact ray tests have dropped it already for
+// primitives), keeps each collider's nearest hit and writes the nearest hits, ties by creation order, into
+// `results`.
 int Finish(PhysicsWorld::Impl& impl, std::span<RaycastHit> results, const btVector3& origin, const btVector3& dir,
            btScalar length, btScalar radius) {
     auto& found = impl.candidates;
+    bool repeats = false;  // meshes report a hit per triangle
     std::erase_if(found, [&](const PhysicsWorld::Impl::Candidate& c) {
-        if (c.proxy == nullptr)
+        if (c.proxy == nullptr || !impl.IsAlive(c.proxy->id))
             return true;
         const PhysicsDetail::BuiltShape& shape = c.proxy->built;
-        if (shape.kind != ColliderShape::Mesh)
-            return PhysicsDetail::ShapeBuilder::Distance(shape, c.proxy->pose, origin) < radius + (radius > 0 ? 0 : 1e-6f);
-        return c.fraction <= 0;
+        if (shape.kind == ColliderShape::Mesh) {
+            repeats = true;
+            return c.fraction <= 0;
+        }
+        return radius > 0 && PhysicsDetail::ShapeBuilder::Distance(shape, c.proxy->pose, origin) < radius;
     });
-    auto nearer = [](const PhysicsWorld::Impl::Candidate& a, const PhysicsWorld::Impl::Candidate& b) {
-        return a.fraction != b.fraction ? a.fraction < b.fraction : a.proxy->order < b.proxy->order;
-    };
-    if (found.size() > 1) {
+    if (repeats || radius > 0) {
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
             return a.proxy->order != b.proxy->order ? a.proxy->order < b.proxy->order : a.fraction < b.fraction;
         });
         found.erase(std::unique(found.begin(), found.end(),
                                 [](const auto& a, const auto& b) { return a.proxy == b.proxy; }),
                     found.end());
-        size_t keep = std::min(found.size(), results.size());
-        std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(), nearer);
     }
     size_t count = std::min(found.size(), results.size());
+    auto nearer = [](const PhysicsWorld::Impl::Candidate& a, const PhysicsWorld::Impl::Candidate& b) {
+        return a.fraction != b.fraction ? a.fraction < b.fraction : a.proxy->order < b.proxy->order;
+    };
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count), found.end(), nearer);
     for (size_t i = 0; i < count; ++i) {
         const auto& c = found[i];
         RaycastHit& hit = results[i];
@@ -127,9 +310,10 @@ int PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, std::
     btVector3 from = ToBt(origin);
     btVector3 dir = ToBt(unit);
     btVector3 to = from + dir * maxDistance;
-    RayCollector collector(filter);
+    RayCollector meshes(filter);
+    RayWalker walker(*impl, filter, meshes, from, to);
     impl->candidates.clear();
-    impl->queryWorld->rayTest(from, to, collector);
+    walker.Walk(impl->castTree.m_root);
     return Finish(*impl, results, from, dir, maxDistance, 0);
 }
 

@@ -2,6 +2,7 @@
 
 // Bullet behind the physics world: included by the world's own sources only.
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -53,8 +54,22 @@ struct ShapeBuilder {
     static btScalar Distance(const BuiltShape& shape, const btTransform& pose, const btVector3& point);
 };
 
+// What a ray needs of a collider, packed together: a cast walks the cast tree and reads only these.
+struct CastRecord {
+    btTransform pose = btTransform::getIdentity();
+    btVector3 size{0, 0, 0};  // box: half extents; capsule: radius, half segment; sphere: radius
+    ColliderShape kind = ColliderShape::Box;
+    int axis = 1;
+    bool trigger = false;
+    GameObject* owner = nullptr;
+    struct ColliderProxy* proxy = nullptr;
+    btDbvtNode* leaf = nullptr;
+};
+
 struct ColliderProxy {
+    int record = -1;  // in the cast tree while >= 0
     Collider* collider = nullptr;
+    GameObject* owner = nullptr;  // the collider's object, read by every cast for its layer
     ObjectId id;
     uint64_t order = 0;
     bool trigger = false;
@@ -131,6 +146,15 @@ struct PhysicsWorld::Impl {
     std::vector<PhysicsDetail::ColliderProxy*> movedList;
     std::vector<PhysicsDetail::Pair> pairs;  // sorted
     bool writingBack = false;
+    size_t treeChanges = 0;  // moves since the query tree was last rebuilt
+
+    // Rays walk a tree of their own, whose leaves index compact records.
+    btDbvt castTree;
+    std::vector<PhysicsDetail::CastRecord> records;
+    std::vector<int> freeRecords;
+    std::vector<const btDbvtNode*> castStack;
+    void PlaceRecord(PhysicsDetail::ColliderProxy& proxy);
+    void DropRecord(PhysicsDetail::ColliderProxy& proxy);
 
     // Scratch reused by every cast and step.
     struct Candidate {

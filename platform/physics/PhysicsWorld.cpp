@@ -141,6 +141,7 @@ void PhysicsWorld::Add(Collider& collider) {
         return;
     auto proxy = std::make_unique<ColliderProxy>();
     proxy->collider = &collider;
+    proxy->owner = collider.gameObject();
     proxy->id = collider.Id();
     proxy->order = collider.CreationOrder();
     proxy->trigger = collider.isTrigger();
@@ -160,6 +161,7 @@ void PhysicsWorld::Remove(Collider& collider) {
     impl->RemoveSolid(*p);
     if (p->inQuery)
         impl->queryWorld->removeCollisionObject(&p->query);
+    impl->DropRecord(*p);
     std::erase(impl->movedList, p);
     // Exits last: their handlers may add and remove colliders.
     std::unique_ptr<ColliderProxy> owned;
@@ -269,7 +271,14 @@ void PhysicsWorld::Impl::SyncMoved() {
         p->moved = false;
         TakePose(*p);
     }
+    treeChanges += movedList.size();
     movedList.clear();
+    // A tree grown by many inserts (a stage loading) is slow to walk until rebuilt; steps refine it bit by bit.
+    if (treeChanges > 256 && treeChanges * 4 > colliders.size()) {
+        queryBroadphase.optimize();
+        castTree.optimizeTopDown();
+        treeChanges = 0;
+    }
 }
 
 void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
@@ -277,6 +286,7 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
         queryWorld->removeCollisionObject(&p.query);
         p.inQuery = false;
     }
+    DropRecord(p);
     RemoveSolid(p);
     if (p.body != nullptr)
         p.body->needsCompound = true;
@@ -302,6 +312,7 @@ void PhysicsWorld::Impl::TakePose(ColliderProxy& p) {
             queryWorld->addCollisionObject(&p.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
             p.inQuery = true;
         }
+        PlaceRecord(p);
     }
     AttachToBody(p);
     if (p.body != nullptr) {
@@ -314,6 +325,57 @@ void PhysicsWorld::Impl::TakePose(ColliderProxy& p) {
     } else {
         PlaceSolid(p);
     }
+}
+
+void PhysicsWorld::Impl::PlaceRecord(ColliderProxy& p) {
+    if (p.record < 0) {
+        if (freeRecords.empty()) {
+            p.record = static_cast<int>(records.size());
+            records.emplace_back();
+        } else {
+            p.record = freeRecords.back();
+            freeRecords.pop_back();
+        }
+    }
+    PhysicsDetail::CastRecord& r = records[p.record];
+    r.pose = p.pose;
+    r.kind = p.built.kind;
+    r.axis = p.built.axis;
+    r.trigger = p.trigger;
+    r.owner = p.owner;
+    r.proxy = &p;
+    switch (p.built.kind) {
+        case ColliderShape::Box:
+            r.size = p.built.halfExtents;
+            break;
+        case ColliderShape::Capsule:
+            r.size = btVector3(p.built.radius, p.built.halfSegment, 0);
+            break;
+        default:
+            r.size = btVector3(p.built.radius, 0, 0);
+            break;
+    }
+    btVector3 lo;
+    btVector3 hi;
+    p.built.shape->getAabb(p.pose, lo, hi);
+    btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+    if (r.leaf == nullptr) {
+        r.leaf = castTree.insert(volume, nullptr);
+        r.leaf->dataAsInt = p.record;
+    } else {
+        castTree.update(r.leaf, volume);
+    }
+}
+
+void PhysicsWorld::Impl::DropRecord(ColliderProxy& p) {
+    if (p.record < 0)
+        return;
+    PhysicsDetail::CastRecord& r = records[p.record];
+    if (r.leaf != nullptr)
+        castTree.remove(r.leaf);
+    r = PhysicsDetail::CastRecord{};
+    freeRecords.push_back(p.record);
+    p.record = -1;
 }
 
 void PhysicsWorld::Impl::AttachToBody(ColliderProxy& p) {
