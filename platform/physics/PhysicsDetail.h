@@ -181,7 +181,6 @@ struct PhysicsWorld::Impl {
     void Deliver(Collider* self, Collider* other, bool enter);
     bool PairAlive(const PhysicsDetail::Pair& pair) const;
     PhysicsDetail::ColliderProxy* ProxyOf(const btCollisionObject* object) const;
-    uint32_t LayerOf(const Collider& collider) const;
     bool LayersCollide(const Collider& a, const Collider& b) const;
 };
 

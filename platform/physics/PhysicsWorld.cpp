@@ -255,10 +255,6 @@ ColliderProxy* PhysicsWorld::Impl::ProxyOf(const btCollisionObject* object) cons
                                                                  : nullptr;
 }
 
-uint32_t PhysicsWorld::Impl::LayerOf(const Collider& collider) const {
-    return static_cast<uint32_t>(collider.gameObject()->layer());
-}
-
 bool PhysicsWorld::Impl::LayersCollide(const Collider& a, const Collider& b) const {
     return runtime != nullptr &&
            runtime->Layers().Collides(a.gameObject()->layer(), b.gameObject()->layer());
