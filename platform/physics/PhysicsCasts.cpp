@@ -199,11 +199,17 @@ struct RayWalker {
         }
     }
 
+    // The layer lives on the object, away from the packed record: it is read for hits only.
+    bool InMask(const PhysicsDetail::CastRecord& r) const {
+        return filter.mask == 0xFFFFFFFFu || ((filter.mask >> r.owner->layer()) & 1u) != 0;
+    }
+
     void Test(const PhysicsDetail::CastRecord& r) {
-        if ((r.trigger && !filter.hitTriggers) ||
-            (filter.mask != 0xFFFFFFFFu && ((filter.mask >> r.owner->layer()) & 1u) == 0))
+        if (r.trigger && !filter.hitTriggers)
             return;
         if (r.kind == ColliderShape::Mesh) {
+            if (!InMask(r))
+                return;
             ColliderProxy* p = r.proxy;
             btCollisionWorld::rayTestSingle(fromPose, toPose, &p->query, p->built.shape.get(), r.pose, meshes);
             return;
@@ -228,7 +234,7 @@ struct RayWalker {
             case ColliderShape::Mesh:
                 break;
         }
-        if (hit)
+        if (hit && InMask(r))
             impl.candidates.push_back({r.proxy, t, r.pose.getBasis() * normal, btVector3(0, 0, 0)});
     }
 
