@@ -37,7 +37,7 @@ TEST(Casts, NearestFirstWithDistancePointNormalAndTag) {
 
 TEST(Casts, TiesGoToTheColliderCreatedFirst) {
     World w;
-    // Two boxes with the same near face, the second made first in space order but later in time.
+    // Two boxes whose near faces meet the ray at the same distance.
     w.Box("first", {0, 0, 5}, {4, 1, 1});
     w.Box("second", {0, 0, 5}, {1, 1, 1});
     Hits hits;
