@@ -98,6 +98,7 @@ struct BodyProxy {
     bool hasSolid = false;
     bool placed = false;  // pose set by code, taken at the next step
     bool swept = false;  // this step's motion may be swept
+    btTransform stepStart = btTransform::getIdentity();
     float appliedMass = -1.0f;
     bool appliedKinematic = false;
     bool loggedConcave = false;
@@ -176,6 +177,7 @@ struct PhysicsWorld::Impl {
     void RemoveSolid(PhysicsDetail::ColliderProxy& proxy);
     void RebuildCompound(PhysicsDetail::BodyProxy& body);
     void StepBodies(float dt, const Vector3& gravity);
+    void StopAtFirstSolid(PhysicsDetail::BodyProxy& body);
     void FindOverlaps(float dt);
     void EndPairsOf(Collider& collider, bool report);
     void Deliver(Collider* self, Collider* other, bool enter);

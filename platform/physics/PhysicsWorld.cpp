@@ -480,6 +480,58 @@ void PhysicsWorld::Impl::RebuildCompound(BodyProxy& b) {
     b.appliedKinematic = body.isKinematic;
 }
 
+namespace {
+// The first solid a moving body's core meets between two poses, by the dynamics world's own pair filter.
+struct FirstSolid final : btCollisionWorld::ClosestConvexResultCallback {
+    FirstSolid(btCollisionObject* self, btOverlappingPairCache* pairs, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), self(self), pairs(pairs) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        return other != self && other->hasContactResponse() &&
+               pairs->needsBroadphaseCollision(self->getBroadphaseHandle(), proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                              : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                    result.m_hitNormalLocal;
+        if (normal.dot(m_convexToWorld - m_convexFromWorld) >= 0)
+            return 1;  // moving away from it
+        return ClosestConvexResultCallback::addSingleResult(result, true);
+    }
+    btCollisionObject* self;
+    btOverlappingPairCache* pairs;
+};
+}  // namespace
+
+// Bullet clamps the motion of convex bodies only, and bodies here are compounds: a fast body's core (a sphere half
+// its bounding radius) is swept over the step, and the body is stopped where the core first meets a solid; the
+// solver takes the contact at the next step.
+void PhysicsWorld::Impl::StopAtFirstSolid(BodyProxy& b) {
+    btVector3 centre;
+    btScalar radius = 0;
+    b.compound->getBoundingSphere(centre, radius);
+    btScalar core = radius * 0.5f;
+    const btTransform& end = b.rigid->getWorldTransform();
+    btVector3 from = b.stepStart * centre;
+    btVector3 to = end * centre;
+    if (core <= 0 || (to - from).length2() < core * core)
+        return;
+    btSphereShape probe(core);
+    FirstSolid first(b.rigid.get(), dynamics->getPairCache(), from, to);
+    dynamics->convexSweepTest(&probe, btTransform(btQuaternion::getIdentity(), from),
+                              btTransform(btQuaternion::getIdentity(), to), first);
+    if (!first.hasHit() || first.m_closestHitFraction >= 1)
+        return;
+    btTransform stopped = end;
+    stopped.setOrigin(b.stepStart.getOrigin().lerp(end.getOrigin(), first.m_closestHitFraction));
+    b.rigid->setWorldTransform(stopped);
+    btVector3 normal = first.m_hitNormalWorld.normalized();
+    btVector3 v = b.rigid->getLinearVelocity();
+    btScalar into = v.dot(normal);
+    if (into < 0)
+        b.rigid->setLinearVelocity(v - normal * into);
+}
+
 void PhysicsWorld::Impl::StepBodies(float dt, const Vector3& gravity) {
     if (bodies.empty())
         return;
@@ -526,17 +578,12 @@ void PhysicsWorld::Impl::StepBodies(float dt, const Vector3& gravity) {
         }
         body.pendingForce = body.pendingAcceleration = body.pendingImpulse = body.pendingVelocityChange =
             Vector3(0, 0, 0);
-        if (continuous && b.compound && b.compound->getNumChildShapes() > 0) {
-            btVector3 centre;
-            btScalar radius = 0;
-            b.compound->getBoundingSphere(centre, radius);
-            b.rigid->setCcdMotionThreshold(radius * 0.5f);
-            b.rigid->setCcdSweptSphereRadius(radius * 0.5f);
-        } else {
-            b.rigid->setCcdMotionThreshold(0);
-        }
+        b.stepStart = b.rigid->getWorldTransform();
     }
     dynamics->stepSimulation(dt, 0, dt);
+    for (auto& owned : bodies)
+        if (owned->swept && owned->hasSolid)
+            StopAtFirstSolid(*owned);
     writingBack = true;
     for (auto& owned : bodies) {
         BodyProxy& b = *owned;

@@ -162,3 +162,21 @@ TEST(Bodies, TwoRunsEndAlikeToTheBit) {
     };
     EXPECT_EQ(run(), run());
 }
+
+TEST(Bodies, AContinuousBodyStopsAtAThinSolidWall) {
+    for (auto mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
+        World w;
+        w.Box("wall", {0, 0, 5}, {4, 4, 0.1f});
+        GameObject* shot = w.Object("shot", {0, 0, 0});
+        shot->AddComponent<SphereCollider>()->SetRadius(0.1f);
+        auto* body = shot->AddComponent<Rigidbody>();
+        body->useGravity = false;
+        body->collisionDetectionMode = mode;
+        body->SetVelocity({0, 0, 300});  // 6 m a step
+        w.Steps(3);
+        if (mode == CollisionDetectionMode::Discrete)
+            EXPECT_GT(shot->transform().position().z, 5.0f) << "a discrete body tunnels";
+        else
+            EXPECT_LT(shot->transform().position().z, 5.0f) << "a continuous one is stopped";
+    }
+}
