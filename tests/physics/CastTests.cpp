@@ -62,7 +62,7 @@ TEST(Casts, OverFiftyHitsTheNearestFiftyAreKept) {
 
 struct StartInsideCase {
     const char* name;
-    int shape;  // 0 box, 1 sphere, 2 capsule
+    int shape;  // 0 box, 1 sphere, 2 capsule, 3 convex mesh
 };
 class StartInside : public ::testing::TestWithParam<StartInsideCase> {};
 
@@ -76,9 +76,16 @@ TEST_P(StartInside, TheColliderAroundTheOriginIsNotReported) {
         case 1:
             around->AddComponent<SphereCollider>()->SetRadius(1.0f);
             break;
-        default:
+        case 2:
             around->AddComponent<CapsuleCollider>();
             break;
+        default: {
+            auto* hull = around->AddComponent<MeshCollider>();
+            hull->SetConvex(true);
+            hull->SetMesh({{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},
+                          {});
+            break;
+        }
     }
     w.Box("ahead", {0, 0, 5});
     Hits hits;
@@ -86,10 +93,12 @@ TEST_P(StartInside, TheColliderAroundTheOriginIsNotReported) {
     EXPECT_EQ(Names(hits, n), std::vector<std::string>{"ahead"});
     n = Physics::SphereCastNonAlloc({0, 0, 0}, 0.25f, {0, 0, 1}, hits, 20.0f);
     EXPECT_EQ(Names(hits, n), std::vector<std::string>{"ahead"});
+    n = Physics::RaycastNonAlloc({0, 0, -5}, {0, 0, 1}, hits, 20.0f);
+    EXPECT_EQ(Names(hits, n), (std::vector<std::string>{"around", "ahead"})) << "met from outside";
 }
 INSTANTIATE_TEST_SUITE_P(Shapes, StartInside,
                          ::testing::Values(StartInsideCase{"Box", 0}, StartInsideCase{"Sphere", 1},
-                                           StartInsideCase{"Capsule", 2}),
+                                           StartInsideCase{"Capsule", 2}, StartInsideCase{"ConvexMesh", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Casts, MasksAndTriggers) {
