@@ -14,11 +14,12 @@ class FieldVisitor;
 class GameObject;
 class Transform;
 class Collider;
+class Collider2D;
 
 // Base of every scene component. The engine calls the hooks in this order over a component's life:
 //   Awake (once, when its object is first active in the hierarchy), OnEnable, Start (once, before its first
-//   fixed step or frame), FixedUpdate, OnTriggerEnter/OnTriggerExit, Update, LateUpdate, OnApplicationPause,
-//   OnDisable, OnDestroy (once), and OnApplicationQuit when the application quits.
+//   fixed step or frame), FixedUpdate, OnTriggerEnter/OnTriggerExit (and their 2D forms), Update, LateUpdate,
+//   OnApplicationPause, OnDisable, OnDestroy (once), and OnApplicationQuit when the application quits.
 // Per-frame hooks run in creation order. A component added during a hook gets its Start and first Update on the
 // next frame. Destroy is deferred to the end of the frame; see Runtime.
 class Component : public Object {
@@ -67,6 +68,8 @@ protected:
     virtual void FixedUpdate() {}
     virtual void OnTriggerEnter(Collider* other) {}
     virtual void OnTriggerExit(Collider* other) {}
+    virtual void OnTriggerEnter2D(Collider2D* other) {}
+    virtual void OnTriggerExit2D(Collider2D* other) {}
     virtual void Update() {}
     virtual void LateUpdate() {}
     virtual void OnApplicationPause(bool paused) {}
@@ -93,6 +96,8 @@ class HookCaller {
 public:
     static void TriggerEnter(Component& c, Collider* other) { c.OnTriggerEnter(other); }
     static void TriggerExit(Component& c, Collider* other) { c.OnTriggerExit(other); }
+    static void TriggerEnter2D(Component& c, Collider2D* other) { c.OnTriggerEnter2D(other); }
+    static void TriggerExit2D(Component& c, Collider2D* other) { c.OnTriggerExit2D(other); }
 };
 
 }  // namespace Korvel::Engine

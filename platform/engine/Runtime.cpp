@@ -47,6 +47,7 @@ Runtime::Runtime(std::shared_ptr<ClockSource> clockSource, RuntimeOptions option
     lastNow = clockOrigin;
     clockState.maximumDeltaTime = options.maximumDeltaTime;
     Scope scope(*this);
+    layers.LoadFile(dataDirectory + "/layers.json");
     routines = std::make_unique<RoutineRunner>(*this);
     templates = std::make_unique<TemplateLibrary>(dataDirectory);
     sceneManager = std::make_unique<SceneManager>(*this);

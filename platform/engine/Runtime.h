@@ -89,6 +89,7 @@ public:
     const TimeState& Clock() const { return clockState; }
     double RealtimeNow() const { return clock->Now() - clockOrigin; }
     LayerTable& Layers() { return layers; }
+    const LayerTable& Layers() const { return layers; }
     RoutineRunner& Routines() { return *routines; }
     TemplateLibrary& Templates() { return *templates; }
     const std::string& DataDirectory() const { return dataDirectory; }

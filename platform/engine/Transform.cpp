@@ -32,9 +32,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
     if (parentTransform != nullptr)
         std::erase(parentTransform->childList, this);
+    for (Transform* t = parentTransform; t != nullptr; t = t->parentTransform)
+        t->watchedInSubtree -= watchedInSubtree;
     parentTransform = newParent;
     if (newParent != nullptr)
         newParent->childList.push_back(this);
+    for (Transform* t = parentTransform; t != nullptr; t = t->parentTransform)
+        t->watchedInSubtree += watchedInSubtree;
 
     if (worldPositionStays) {
         if (newParent != nullptr) {
@@ -47,6 +51,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
             localScl = worldScale;
         }
     }
+    NotifyChanged();
     owner->OnParentChanged();
 }
 
@@ -109,8 +114,19 @@ std::string Transform::GetPath() const {
     return path;
 }
 
+void Transform::SetLocalPosition(const Vector3& value) {
+    localPos = value;
+    NotifyChanged();
+}
+
+void Transform::SetLocalScale(const Vector3& value) {
+    localScl = value;
+    NotifyChanged();
+}
+
 void Transform::SetLocalRotation(const Quaternion& value) {
     localRot = value.Normalized();
+    NotifyChanged();
 }
 
 Vector3 Transform::localEulerAngles() const {
@@ -118,6 +134,7 @@ Vector3 Transform::localEulerAngles() const {
 }
 void Transform::SetLocalEulerAngles(const Vector3& degrees) {
     localRot = Quaternion::Euler(degrees);
+    NotifyChanged();
 }
 
 Vector3 Transform::position() const {
@@ -126,6 +143,7 @@ Vector3 Transform::position() const {
 
 void Transform::SetPosition(const Vector3& world) {
     localPos = parentTransform != nullptr ? parentTransform->InverseTransformPoint(world) : world;
+    NotifyChanged();
 }
 
 Quaternion Transform::rotation() const {
@@ -135,6 +153,7 @@ Quaternion Transform::rotation() const {
 void Transform::SetRotation(const Quaternion& world) {
     Quaternion q = world.Normalized();
     localRot = parentTransform != nullptr ? Quaternion::Inverse(parentTransform->rotation()) * q : q;
+    NotifyChanged();
 }
 
 Vector3 Transform::eulerAngles() const {
@@ -188,6 +207,7 @@ void Transform::Rotate(const Vector3& eulerDegrees, Space relativeTo) {
     Quaternion delta = Quaternion::Euler(eulerDegrees);
     if (relativeTo == Space::Self) {
         localRot = (localRot * delta).Normalized();
+        NotifyChanged();
     } else {
         SetRotation(delta * rotation());
     }
@@ -203,10 +223,42 @@ void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp) {
 void Transform::DetachAll() {
     if (parentTransform != nullptr)
         std::erase(parentTransform->childList, this);
+    for (Transform* t = parentTransform; t != nullptr; t = t->parentTransform)
+        t->watchedInSubtree -= watchedInSubtree;
     parentTransform = nullptr;
-    for (Transform* child : childList)
+    for (Transform* child : childList) {
+        watchedInSubtree -= child->watchedInSubtree;
         child->parentTransform = nullptr;
+    }
     childList.clear();
+}
+
+void Transform::AddObserver(TransformObserver* observer) {
+    if (observer == nullptr || std::find(observers.begin(), observers.end(), observer) != observers.end())
+        return;
+    observers.push_back(observer);
+    for (Transform* t = this; t != nullptr; t = t->parentTransform)
+        ++t->watchedInSubtree;
+}
+
+void Transform::RemoveObserver(TransformObserver* observer) {
+    auto it = std::find(observers.begin(), observers.end(), observer);
+    if (it == observers.end())
+        return;
+    observers.erase(it);
+    for (Transform* t = this; t != nullptr; t = t->parentTransform)
+        --t->watchedInSubtree;
+}
+
+void Transform::NotifyChanged() {
+    if (watchedInSubtree == 0)
+        return;
+    // By index: an observer may move other transforms (but adds or removes no observer here, see the header).
+    for (size_t i = 0; i < observers.size(); ++i)
+        observers[i]->OnTransformChanged(*this);
+    for (size_t i = 0; i < childList.size(); ++i)
+        if (childList[i]->watchedInSubtree > 0)
+            childList[i]->NotifyChanged();
 }
 
 }  // namespace Korvel::Engine

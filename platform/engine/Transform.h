@@ -12,6 +12,19 @@ class GameObject;
 
 enum class Space { World, Self };
 
+class Transform;
+
+// Told when a watched transform's world pose may have changed: its own local pose, its parent, or any ancestor's
+// pose. Called synchronously from the setter, on the main thread; an observer must not add or remove observers of
+// the transform it is told about from inside the call.
+class TransformObserver {
+public:
+    virtual void OnTransformChanged(Transform& transform) = 0;
+
+protected:
+    ~TransformObserver() = default;
+};
+
 // Position, rotation and scale of a game object relative to its parent, and the hierarchy. World values are
 // computed from the parent chain on demand (hierarchies here are shallow). Owned by its GameObject.
 class Transform {
@@ -39,11 +52,11 @@ public:
     std::string GetPath() const;
 
     Vector3 localPosition() const { return localPos; }
-    void SetLocalPosition(const Vector3& value) { localPos = value; }
+    void SetLocalPosition(const Vector3& value);
     Quaternion localRotation() const { return localRot; }
     void SetLocalRotation(const Quaternion& value);
     Vector3 localScale() const { return localScl; }
-    void SetLocalScale(const Vector3& value) { localScl = value; }
+    void SetLocalScale(const Vector3& value);
     Vector3 localEulerAngles() const;
     void SetLocalEulerAngles(const Vector3& degrees);
 
@@ -73,8 +86,15 @@ public:
     // Cuts every link to the parent and children (destruction only).
     void DetachAll();
 
+    // Pose change notices for this transform (physics re-syncs a moved collider from them instead of scanning).
+    // An observer is told once per change of this transform or of an ancestor; adding one twice is harmless.
+    void AddObserver(TransformObserver* observer);
+    void RemoveObserver(TransformObserver* observer);
+
 private:
     friend class GameObject;
+
+    void NotifyChanged();
 
     GameObject* owner;
     Transform* parentTransform = nullptr;
@@ -82,6 +102,9 @@ private:
     Vector3 localPos{0, 0, 0};
     Quaternion localRot{0, 0, 0, 1};
     Vector3 localScl{1, 1, 1};
+    std::vector<TransformObserver*> observers;
+    // Observers on this transform and its descendants: a change below an unwatched subtree costs no walk.
+    size_t watchedInSubtree = 0;
 };
 
 }  // namespace Korvel::Engine

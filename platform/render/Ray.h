@@ -4,15 +4,7 @@
 
 namespace Korvel::Platform::Render {
 
-// A half line; the direction is kept unit length.
-struct Ray {
-    Engine::Vector3 origin;
-    Engine::Vector3 direction{0, 0, 1};
-
-    Ray() = default;
-    Ray(const Engine::Vector3& origin, const Engine::Vector3& direction)
-        : origin(origin), direction(direction.Normalized()) {}
-    Engine::Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
+// Screen rays are the engine's rays, so a camera's ray goes straight into a physics cast or a plane test.
+using Ray = ::Korvel::Engine::Ray;
 
 }  // namespace Korvel::Platform::Render

@@ -2,7 +2,7 @@
 
 #include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/SharedContext.h"
-#include "game/match/gamedata/GameDataPath.h"
+#include "game/core/utilities/StringExtension.h"
 #include "platform/engine/ComponentRegistry.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::EngineServicesHub::HushlingAnalyticsHandler,
@@ -36,14 +36,14 @@ void HushlingAnalyticsHandler::SendRegisterCompleteLogin(bool isNewUser, const s
 
 void HushlingAnalyticsHandler::SendMatchPauseRegularMatch(const std::string& matchId, Team::PlayerRole playerRole) {
     Send("Gameplay_matchPause_RegularMatch matchID=" + matchId +
-             " playerRole=" + GameData::GameDataPath::ToLower(Team::ToString(playerRole)),
+             " playerRole=" + ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(playerRole)),
          "SendMatchPauseRegularMatch");
 }
 
 void HushlingAnalyticsHandler::SendMatchResumeRegularMatch(const std::string& matchId, Team::PlayerRole playerRole,
                                                            int pauseTime) {
     Send("Gameplay_matchResume_RegularMatch matchID=" + matchId +
-             " playerRole=" + GameData::GameDataPath::ToLower(Team::ToString(playerRole)) +
+             " playerRole=" + ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(playerRole)) +
              " pauseTime=" + std::to_string(pauseTime),
          "SendMatchResumeRegularMatch");
 }
