@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 using namespace Korvel;
 namespace Rooms = Platform::Rooms;
 namespace Mode = Hushling::GameMode;
+namespace Team = Hushling::Team;
 
 class Corpus {
 public:
@@ -119,9 +120,9 @@ void ProtocolSeeds(Corpus corpus) {
     start->StageID = &Mode::StageId::Stage2;
     records.push_back(std::move(start));
 
-    Mode::PlayerTeamTable teams;
-    teams.Set("player-1", Mode::PlayerTeam::Hider);
-    teams.Set("player-2", Mode::PlayerTeam::Seeker);
+    Team::PlayerTeamTable teams;
+    teams.Set("player-1", Team::PlayerTeam::Hider);
+    teams.Set("player-2", Team::PlayerTeam::Seeker);
     records.push_back(std::make_unique<Mode::AssignTeamActionData>(Mode::NewRecord{}, teams, teams));
 
     auto end = std::make_unique<Mode::EndGameplayActionData>(Fresh<Mode::EndGameplayActionData>());
