@@ -110,6 +110,8 @@ struct BareRelay {
     std::unordered_map<std::string, std::vector<PeerId>> members;
     std::vector<TransportEvent> events;
     std::vector<PeerId> others;
+    std::atomic<std::uint64_t> datagramsIn{0};
+    std::atomic<std::uint64_t> datagramsOut{0};
 
     void Pass() {
         events.clear();
@@ -138,6 +140,9 @@ struct BareRelay {
             }
         }
         host->Flush();
+        const auto traffic = host->Counters();
+        datagramsIn = traffic.datagramsReceived;
+        datagramsOut = traffic.datagramsSent;
     }
 };
 
@@ -192,6 +197,9 @@ struct BareRelay {
             const UdpServerCounters c = server->Counters();
             report.datagramsIn = c.datagramsIn;
             report.datagramsOut = c.datagramsOut;
+        } else {
+            report.datagramsIn = bare.datagramsIn;
+            report.datagramsOut = bare.datagramsOut;
         }
         if (write(answers, &report, sizeof report) != sizeof report) {
             break;
@@ -513,10 +521,8 @@ Row RunRow(const Config& config, int rooms, int workers) {
     row.deliveryP99 = Percentile(deliveries, 0.99);
     row.serverCores = (done.processCpuSeconds - loaded.processCpuSeconds) / wall;
     row.lost = static_cast<long long>(expected) - static_cast<long long>(received);
-    if (workers > 0) {
-        row.datagramsIn = static_cast<double>(done.datagramsIn - loaded.datagramsIn) / wall;
-        row.datagramsOut = static_cast<double>(done.datagramsOut - loaded.datagramsOut) / wall;
-    }
+    row.datagramsIn = static_cast<double>(done.datagramsIn - loaded.datagramsIn) / wall;
+    row.datagramsOut = static_cast<double>(done.datagramsOut - loaded.datagramsOut) / wall;
     row.kibPerRoom = static_cast<double>(loaded.residentKiB - idle.residentKiB) / rooms;
     row.load = (loadStart + LoadAverage()) / 2;
     return row;
