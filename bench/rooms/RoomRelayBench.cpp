@@ -12,7 +12,7 @@
 //   receive time stamp of the datagram that carries it to another member: the server's relay plus two loopback
 //   hops, whatever the clients' frame rate.
 // - delivery latency: to the event callback in the receiver's next pump, which adds up to one frame.
-// lost: events a member should have received from the others and did not, after a drain of half a second.
+// lost: events a member should have received from the others and did not, once nothing has moved for a second.
 // --json prints one object a row: server, rooms, workers, relayed_per_s, p50_ms, p99_ms, server_cores, lost,
 // datagrams_in_per_s, datagrams_out_per_s, kib_per_room, delivery_p99_ms, load_average.
 #include <sys/resource.h>
@@ -237,6 +237,10 @@ struct ServerProcess {
     }
 };
 
+// Events sent and received by the whole fleet, for the drain at the end of a row.
+std::atomic<std::uint64_t> fleetSent{0};
+std::atomic<std::uint64_t> fleetReceived{0};
+
 struct Member : RoomCallbacks {
     std::int32_t actor = 0;
     bool measuring = false;
@@ -264,6 +268,7 @@ struct Member : RoomCallbacks {
             return;
         }
         ++received;
+        fleetReceived.fetch_add(1, std::memory_order_relaxed);
         deliveries.push_back(RealNow() - std::strtod(content.c_str(), nullptr));
         arrivals.erase(content);
     }
@@ -309,6 +314,7 @@ struct Player {
     bool Ready() const { return client ? client->InRoom() : rawUp; }
     void Send(const std::string& content) {
         ++sent;
+        fleetSent.fetch_add(1, std::memory_order_relaxed);
         if (client) {
             client->RaiseEvent(1, content, ReceiverGroup::All);
             client->SendOutgoingCommands();
@@ -490,6 +496,8 @@ Row RunRow(const Config& config, int rooms, int workers) {
     row.complete = !failed;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the join traffic settles
     const ServerReport loaded = serverProcess.Ask();
+    fleetSent = 0;
+    fleetReceived = 0;
     const double wallStart = Now();
     const double loadStart = LoadAverage();
     phase = 1;
@@ -497,7 +505,19 @@ Row RunRow(const Config& config, int rooms, int workers) {
     phase = 2;
     const ServerReport done = serverProcess.Ask();
     const double wall = Now() - wallStart;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Drains until every event has reached every other member, or nothing has moved for a second.
+    std::uint64_t lastReceived = 0;
+    for (double lastMove = Now(); Now() - lastMove < 1.0;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::uint64_t now = fleetReceived.load();
+        if (now >= fleetSent.load() * static_cast<std::uint64_t>(config.players - 1)) {
+            break;
+        }
+        if (now != lastReceived) {
+            lastReceived = now;
+            lastMove = Now();
+        }
+    }
     phase = 3;
     for (auto& t : pumps) {
         t.join();
