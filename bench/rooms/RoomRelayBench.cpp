@@ -14,7 +14,8 @@
 // - delivery latency: to the event callback in the receiver's next pump, which adds up to one frame.
 // lost: events a member should have received from the others and did not, once nothing has moved for a second.
 // --json prints one object a row: server, rooms, workers, relayed_per_s, p50_ms, p99_ms, server_cores, lost,
-// datagrams_in_per_s, datagrams_out_per_s, kib_per_room, delivery_p99_ms, load_average.
+// datagrams_in_per_s, datagrams_out_per_s, kib_per_room, delivery_p99_ms, client_cores (the client fleet's CPU),
+// queue_drops (datagrams the machine dropped for full receive queues), load_average.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -85,6 +86,32 @@ double ProcessCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Datagrams the kernel dropped because a UDP socket's receive queue was full (all sockets of the machine): a
+// client or server thread that falls behind loses datagrams, and ENet resends them only after its time-out.
+long UdpReceiveBufferErrors() {
+    std::ifstream snmp("/proc/net/snmp");
+    std::string header, values;
+    while (std::getline(snmp, header) && std::getline(snmp, values)) {
+        if (header.rfind("Udp:", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> names, numbers;
+        std::string word;
+        for (std::istringstream in(header); in >> word;) {
+            names.push_back(word);
+        }
+        for (std::istringstream in(values); in >> word;) {
+            numbers.push_back(word);
+        }
+        for (std::size_t i = 0; i < names.size() && i < numbers.size(); ++i) {
+            if (names[i] == "RcvbufErrors") {
+                return std::atol(numbers[i].c_str());
+            }
+        }
+    }
+    return 0;
 }
 
 double LoadAverage() {
@@ -345,6 +372,8 @@ struct Row {
     double datagramsIn = 0, datagramsOut = 0;
     double kibPerRoom = 0;
     double load = 0;
+    double clientCores = 0;
+    long queueDrops = 0;
     bool complete = true;
 };
 
@@ -498,6 +527,8 @@ Row RunRow(const Config& config, int rooms, int workers) {
     const ServerReport loaded = serverProcess.Ask();
     fleetSent = 0;
     fleetReceived = 0;
+    const double clientCpuStart = ProcessCpuSeconds();
+    const long dropsStart = UdpReceiveBufferErrors();
     const double wallStart = Now();
     const double loadStart = LoadAverage();
     phase = 1;
@@ -505,6 +536,8 @@ Row RunRow(const Config& config, int rooms, int workers) {
     phase = 2;
     const ServerReport done = serverProcess.Ask();
     const double wall = Now() - wallStart;
+    row.clientCores = (ProcessCpuSeconds() - clientCpuStart) / wall;
+    row.queueDrops = UdpReceiveBufferErrors() - dropsStart;
     // Drains until every event has reached every other member, or nothing has moved for a second.
     std::uint64_t lastReceived = 0;
     for (double lastMove = Now(); Now() - lastMove < 1.0;) {
@@ -610,14 +643,16 @@ void Print(const Row& row, const Config& config, const Row* baseline) {
         std::printf(
             "{\"server\":\"%s\",\"rooms\":%d,\"workers\":%d,\"relayed_per_s\":%.0f,\"p50_ms\":%.3f,\"p99_ms\":%.3f,"
             "\"server_cores\":%.3f,\"lost\":%lld,\"datagrams_in_per_s\":%.0f,\"datagrams_out_per_s\":%.0f,"
-            "\"kib_per_room\":%.1f,\"delivery_p99_ms\":%.3f,\"load_average\":%.1f,\"complete\":%s}\n",
+            "\"kib_per_room\":%.1f,\"delivery_p99_ms\":%.3f,\"client_cores\":%.2f,\"queue_drops\":%ld,"
+            "\"load_average\":%.1f,\"complete\":%s}\n",
             row.server.c_str(), row.rooms, row.workers, row.relayedPerSecond, row.p50, row.p99, row.serverCores,
-            row.lost, row.datagramsIn, row.datagramsOut, row.kibPerRoom, row.deliveryP99, row.load,
-            row.complete ? "true" : "false");
+            row.lost, row.datagramsIn, row.datagramsOut, row.kibPerRoom, row.deliveryP99, row.clientCores,
+            row.queueDrops, row.load, row.complete ? "true" : "false");
     } else {
-        std::printf("%-6s %5d %7d %12.0f %8.3f %8.3f %12.3f %7.2f %8lld %10.0f %10.0f %8.1f %5.1f", row.server.c_str(),
-                    row.rooms, row.workers, row.relayedPerSecond, row.p50, row.p99, row.deliveryP99, row.serverCores,
-                    row.lost, row.datagramsIn, row.datagramsOut, row.kibPerRoom, row.load);
+        std::printf("%-6s %5d %7d %10.0f %8.3f %8.3f %8.3f %6.2f %6lld %9.0f %9.0f %6.1f %6.2f %6ld %5.1f",
+                    row.server.c_str(), row.rooms, row.workers, row.relayedPerSecond, row.p50, row.p99,
+                    row.deliveryP99, row.serverCores, row.lost, row.datagramsIn, row.datagramsOut, row.kibPerRoom,
+                    row.clientCores, row.queueDrops, row.load);
         if (baseline && baseline->p99 > 0 && baseline->serverCores > 0) {
             std::printf("   p99 %.2fx, cores %.2fx", row.p99 / baseline->p99, row.serverCores / baseline->serverCores);
         }
@@ -639,9 +674,9 @@ int main(int argc, char** argv) {
             "pass %.2f ms, %u cores\n",
             config.players, config.rate, config.seconds, config.frameHz, config.threads, config.passMs,
             std::thread::hardware_concurrency());
-        std::printf("%-6s %5s %7s %12s %8s %8s %12s %7s %8s %10s %10s %8s %5s\n", "server", "rooms", "workers",
-                    "relayed/s", "p50 ms", "p99 ms", "deliv p99 ms", "cores", "lost", "dgram in/s", "dgram out/s",
-                    "KiB/room", "load");
+        std::printf("%-6s %5s %7s %10s %8s %8s %8s %6s %6s %9s %9s %6s %6s %6s %5s\n", "server", "rooms",
+                    "workers", "relayed/s", "p50 ms", "p99 ms", "dlv p99", "cores", "lost", "dgram in", "dgram out",
+                    "KiB/rm", "fleet", "qdrops", "load");
     }
     bool complete = true;
     for (int rooms : config.rooms) {
