@@ -119,6 +119,7 @@ public:
     void RemoveIfEmpty(const std::shared_ptr<RoomSlot>& slot);
     void Clear();
     std::size_t RoomCount() const;
+    // For tests and tools, read while no worker runs.
     const Room* FindRoom(const std::string& key) const;
 
     // A Hello counts against maxConnections; false when the server is full.
