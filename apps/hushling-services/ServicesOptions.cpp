@@ -6,6 +6,18 @@ namespace Korvel::Services::Stack {
 
 namespace {
 
+// Within the room server's own limit of sixteen.
+bool ParseWorkers(const std::string& text, std::size_t& workers) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > 16) {
+        return false;
+    }
+    workers = value;
+    return true;
+}
+
 bool ParsePort(const std::string& text, uint16_t& port) {
     unsigned value = 0;
     const char* end = text.data() + text.size();
@@ -21,6 +33,7 @@ bool ParsePort(const std::string& text, uint16_t& port) {
 
 std::optional<ServicesOptions> ParseServicesOptions(const std::vector<std::string>& args, std::string& error) {
     ServicesOptions options;
+    options.settings.roomWorkers = 0;  // a standalone server uses the machine's cores
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
         if (flag == "--help" || flag == "-h") {
@@ -28,7 +41,7 @@ std::optional<ServicesOptions> ParseServicesOptions(const std::vector<std::strin
             continue;
         }
         const bool takesValue = flag == "--backend-port" || flag == "--rooms-port" || flag == "--data" ||
-                                flag == "--bind" || flag == "--app-id";
+                                flag == "--bind" || flag == "--app-id" || flag == "--room-workers";
         if (!takesValue) {
             error = "unknown flag \"" + flag + "\"";
             return std::nullopt;
@@ -42,6 +55,11 @@ std::optional<ServicesOptions> ParseServicesOptions(const std::vector<std::strin
             uint16_t& port = flag == "--backend-port" ? options.settings.backendPort : options.settings.roomsPort;
             if (!ParsePort(value, port)) {
                 error = flag + " wants a port number from 0 to 65535 (0: any free port), not \"" + value + "\"";
+                return std::nullopt;
+            }
+        } else if (flag == "--room-workers") {
+            if (!ParseWorkers(value, options.settings.roomWorkers)) {
+                error = "--room-workers wants a number from 1 to 16, not \"" + value + "\"";
                 return std::nullopt;
             }
         } else if (flag == "--data") {
@@ -71,9 +89,12 @@ std::optional<ServicesOptions> ParseServicesOptions(const std::vector<std::strin
 std::string ServicesUsage(const std::string& program) {
     return "usage: " + program +
            " [--backend-port N] [--rooms-port N] [--data DIR] [--bind 127.0.0.1] [--app-id ID]\n"
+           "       [--room-workers N]\n"
            "  Runs the local service stack (backend and room server) on 127.0.0.1 until SIGINT or SIGTERM.\n"
            "  --backend-port N  TCP port of the backend (default 0: any free port)\n"
            "  --rooms-port N    UDP port of the room server (default 0: any free port)\n"
+           "  --room-workers N  room server threads, each with its own socket on the one port, 1 to 16\n"
+           "                    (default: the machine's cores, at most 8)\n"
            "  --data DIR        keep the backend's database in DIR (default: in memory)\n"
            "  --bind ADDR       listen address; only 127.0.0.1 is accepted\n"
            "  --app-id ID       application id the room server accepts (default " +

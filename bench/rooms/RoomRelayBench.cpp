@@ -1,15 +1,21 @@
 // The room server under load over loopback UDP: rooms x players clients, each raising `rate` reliable events a
-// second to its whole room, for `seconds`.
-//   rooms_relay_bench [rooms=100] [players=10] [rate=20] [seconds=10] [threads=10] [frameHz=1000] [passMs=0.5]
-// frameHz is how often each client is pumped (a game pumps once per frame); passMs the server's pass interval.
+// second to its whole room, pumped at `frame-hz` as a game's main thread would.
+//   rooms_relay_bench [--rooms 25,50,100,200,400] [--workers 1,2,4,8] [--seconds 5] [--players 10] [--rate 20]
+//                     [--frame-hz 60] [--threads 8] [--pass-ms 0.5] [--no-baseline] [--json]
+// Every room count runs with every worker count, and once against a bare ENet relay: one thread that forwards
+// each message to the other members of its room with no decoding, no room logic and no trust rules, on the
+// server's own loop. That row is the baseline the others compare with.
 //
-// The server runs in a child process, so its CPU (all its threads, with the kernel's work on its sends) and its
+// Each server runs in a child process, so its CPU (all its threads, with the kernel's work on its sends) and its
 // memory are its own and not the clients'. Latency is reported twice:
-// - relay latency: from the moment the sender hands the event to its socket to the kernel's receive time stamp of
-//   the datagram that carries it to another member. That is the server's relay (queueing, handling, sending) plus
-//   two loopback hops, and does not depend on how often the clients are pumped.
-// - delivery latency: to the event callback inside the receiver's Pump, which adds the wait for the receiver's
-//   next frame (the pump delay, also shown alone).
+// - relay latency (p50_ms, p99_ms): from the moment the sender hands the event to its socket to the kernel's
+//   receive time stamp of the datagram that carries it to another member: the server's relay plus two loopback
+//   hops, whatever the clients' frame rate.
+// - delivery latency: to the event callback in the receiver's next pump, which adds up to one frame.
+// lost: events a member should have received from the others and did not, once nothing has moved for a second.
+// --json prints one object a row: server, rooms, workers, relayed_per_s, p50_ms, p99_ms, server_cores, lost,
+// datagrams_in_per_s, datagrams_out_per_s, kib_per_room, delivery_p99_ms, client_cores (the client fleet's CPU),
+// queue_drops (datagrams the machine dropped for full receive queues), load_average.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -40,6 +46,19 @@ using Korvel::Services::Rooms::UdpServerOptions;
 
 namespace {
 
+struct Config {
+    std::vector<int> rooms = {25, 50, 100, 200, 400};
+    std::vector<int> workers = {1, 2, 4, 8};
+    double seconds = 5;
+    int players = 10;
+    double rate = 20;
+    double frameHz = 60;
+    int threads = 8;
+    double passMs = 0.5;
+    bool baseline = true;
+    bool json = false;
+};
+
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -69,7 +88,8 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Datagrams the kernel dropped because a UDP socket's receive queue was full (all sockets of the machine).
+// Datagrams the kernel dropped because a UDP socket's receive queue was full (all sockets of the machine): a
+// client or server thread that falls behind loses datagrams, and ENet resends them only after its time-out.
 long UdpReceiveBufferErrors() {
     std::ifstream snmp("/proc/net/snmp");
     std::string header, values;
@@ -79,10 +99,12 @@ long UdpReceiveBufferErrors() {
         }
         std::vector<std::string> names, numbers;
         std::string word;
-        for (std::istringstream in(header); in >> word;)
+        for (std::istringstream in(header); in >> word;) {
             names.push_back(word);
-        for (std::istringstream in(values); in >> word;)
+        }
+        for (std::istringstream in(values); in >> word;) {
             numbers.push_back(word);
+        }
         for (std::size_t i = 0; i < names.size() && i < numbers.size(); ++i) {
             if (names[i] == "RcvbufErrors") {
                 return std::atol(numbers[i].c_str());
@@ -92,40 +114,131 @@ long UdpReceiveBufferErrors() {
     return 0;
 }
 
-// What the server process answers when asked: its counters and its resident memory.
+double LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
+}
+
+// What a server process answers when asked: its traffic and its resident memory.
 struct ServerReport {
-    UdpServerCounters counters;
-    long residentKiB = 0;
     double processCpuSeconds = 0;
+    std::uint64_t datagramsIn = 0;
+    std::uint64_t datagramsOut = 0;
+    long residentKiB = 0;
 };
 
-// The child: runs the server until its command pipe closes; answers one report per byte it reads.
-[[noreturn]] void RunServerProcess(int commands, int answers, double passSeconds) {
-    UdpServerOptions options;
-    options.settings.appIds = {"bench"};
-    options.passIntervalSeconds = passSeconds;
-    options.settings.log = [](LogLevel level, std::string_view text) {
-        if (level >= LogLevel::Warning) {
-            std::fprintf(stderr, "server: %.*s\n", static_cast<int>(text.size()), text.data());
+// The baseline: one ENet host on one thread, forwarding every message to the rest of its sender's room. A
+// connection's first message names its room.
+struct BareRelay {
+    std::unique_ptr<EnetTransport> host;
+    std::unordered_map<PeerId, std::string> roomOf;
+    std::unordered_map<std::string, std::vector<PeerId>> members;
+    std::vector<TransportEvent> events;
+    std::vector<PeerId> others;
+    std::atomic<std::uint64_t> datagramsIn{0};
+    std::atomic<std::uint64_t> datagramsOut{0};
+
+    void Pass() {
+        events.clear();
+        host->Poll(events);
+        for (auto& e : events) {
+            if (e.type == TransportEvent::Type::Disconnected) {
+                if (auto it = roomOf.find(e.peer); it != roomOf.end()) {
+                    std::erase(members[it->second], e.peer);
+                    roomOf.erase(it);
+                }
+            } else if (e.type == TransportEvent::Type::Received) {
+                auto it = roomOf.find(e.peer);
+                if (it == roomOf.end()) {
+                    const std::string room(e.payload.begin(), e.payload.end());
+                    roomOf.emplace(e.peer, room);
+                    members[room].push_back(e.peer);
+                    continue;
+                }
+                others.clear();
+                for (PeerId p : members[it->second]) {
+                    if (p != e.peer) {
+                        others.push_back(p);
+                    }
+                }
+                host->Broadcast(others, e.channel, e.payload);
+            }
         }
-    };
+        host->Flush();
+        const auto traffic = host->Counters();
+        datagramsIn = traffic.datagramsReceived;
+        datagramsOut = traffic.datagramsSent;
+    }
+};
+
+// The child: runs a server until its command pipe closes; answers one report per byte it reads.
+[[noreturn]] void RunServerProcess(int commands, int answers, const Config& config, int workers, int clients) {
+    std::unique_ptr<UdpRoomServer> server;
+    BareRelay bare;
+    std::uint16_t port = 0;
     std::string error;
-    auto server = UdpRoomServer::Start(options, error);
-    std::uint16_t port = server ? server->Port() : 0;
-    if (!server) {
+    if (workers > 0) {
+        UdpServerOptions options;
+        options.settings.appIds = {"bench"};
+        options.settings.maxHandshakesPerSource = static_cast<std::size_t>(clients) + 64;  // one address for all
+        options.passIntervalSeconds = config.passMs * 1e-3;
+        options.workers = static_cast<std::size_t>(workers);
+        options.settings.log = [](LogLevel level, std::string_view text) {
+            if (level >= LogLevel::Warning) {
+                std::fprintf(stderr, "server: %.*s\n", static_cast<int>(text.size()), text.data());
+            }
+        };
+        server = UdpRoomServer::Start(options, error);
+        port = server ? server->Port() : 0;
+    } else {
+        bare.host = EnetTransport::Listen("127.0.0.1", 0, static_cast<std::size_t>(clients) + 64, error);
+        port = bare.host ? bare.host->BoundPort() : 0;
+    }
+    if (port == 0) {
         std::fprintf(stderr, "cannot start the server: %s\n", error.c_str());
     }
-    if (write(answers, &port, sizeof port) != sizeof port || !server) {
+    if (write(answers, &port, sizeof port) != sizeof port || port == 0) {
         _exit(1);
+    }
+    std::atomic<bool> stop{false};
+    std::thread relay;
+    if (!server) {
+        relay = std::thread([&] {
+            const auto interval = std::chrono::duration<double>(config.passMs * 1e-3);
+            while (!stop) {
+                const auto start = std::chrono::steady_clock::now();
+                bare.Pass();
+                std::this_thread::sleep_until(start + interval);
+                bare.host->WaitForTraffic(2);
+            }
+        });
     }
     char command = 0;
     while (read(commands, &command, 1) == 1) {
-        ServerReport report{server->Counters(), ResidentKiB(), ProcessCpuSeconds()};
+        ServerReport report;
+        report.processCpuSeconds = ProcessCpuSeconds();
+        report.residentKiB = ResidentKiB();
+        if (server) {
+            const UdpServerCounters c = server->Counters();
+            report.datagramsIn = c.datagramsIn;
+            report.datagramsOut = c.datagramsOut;
+        } else {
+            report.datagramsIn = bare.datagramsIn;
+            report.datagramsOut = bare.datagramsOut;
+        }
         if (write(answers, &report, sizeof report) != sizeof report) {
             break;
         }
     }
-    server->Stop();
+    stop = true;
+    if (relay.joinable()) {
+        relay.join();
+    }
+    if (server) {
+        server->Stop();
+    }
     _exit(0);
 }
 
@@ -145,15 +258,15 @@ struct ServerProcess {
     }
     void Stop() {
         close(commands);
+        close(answers);
         int status = 0;
         waitpid(pid, &status, 0);
     }
 };
 
-struct Sample {
-    double relay = 0;     // seconds, send to the kernel's arrival at the receiver
-    double delivery = 0;  // seconds, send to the callback
-};
+// Events sent and received by the whole fleet, for the drain at the end of a row.
+std::atomic<std::uint64_t> fleetSent{0};
+std::atomic<std::uint64_t> fleetReceived{0};
 
 struct Member : RoomCallbacks {
     std::int32_t actor = 0;
@@ -162,11 +275,10 @@ struct Member : RoomCallbacks {
     std::unordered_map<std::string, double> arrivals;  // content -> first kernel arrival (ENet may resend)
     std::vector<double> relays;                        // seconds
     std::vector<double> deliveries;                    // seconds
-    std::vector<double> pumpDelays;                    // seconds
 
-    // From the transport, as datagrams are read (before the callbacks of the same Pump).
+    // From the transport, as datagrams are read (before the callbacks of the same pump).
     void OnArrival(std::span<const std::uint8_t> bytes, double kernelSeconds) {
-        if (!measuring || bytes.empty() || bytes[0] != static_cast<std::uint8_t>(0x8C)) {
+        if (!measuring || bytes.empty() || bytes[0] != static_cast<std::uint8_t>(MessageType::EventRaised)) {
             return;
         }
         Decoded decoded = Decode(bytes, Direction::ToClient, Channel::Reliable);
@@ -178,65 +290,115 @@ struct Member : RoomCallbacks {
             relays.push_back(kernelSeconds - std::strtod(event->content->c_str(), nullptr));
         }
     }
-    void OnEvent(const RoomEvent& e) override {
-        if (!measuring || !e.content || e.senderActor == actor) {
+    void Delivered(std::int32_t sender, const std::string& content) {
+        if (!measuring || sender == actor) {
             return;
         }
         ++received;
-        const double now = RealNow();
-        deliveries.push_back(now - std::strtod(e.content->c_str(), nullptr));
-        if (auto it = arrivals.find(*e.content); it != arrivals.end()) {
-            pumpDelays.push_back(now - it->second);
-            arrivals.erase(it);
+        fleetReceived.fetch_add(1, std::memory_order_relaxed);
+        deliveries.push_back(RealNow() - std::strtod(content.c_str(), nullptr));
+        arrivals.erase(content);
+    }
+    void OnEvent(const RoomEvent& e) override {
+        if (e.content) {
+            Delivered(e.senderActor, *e.content);
         }
     }
 };
 
+// One member of the fleet: a room client, or for the baseline a bare transport speaking the relay's two forms.
 struct Player {
     std::unique_ptr<RoomClient> client;
+    std::unique_ptr<EnetTransport> raw;
+    PeerId rawPeer = 0;
+    bool rawUp = false;
+    std::string room;
     Member member;
     double nextSend = 0;
+    std::uint64_t sent = 0;
+    std::vector<TransportEvent> events;
+
+    void Pump() {
+        if (client) {
+            client->Pump();
+            return;
+        }
+        events.clear();
+        raw->Poll(events);
+        for (auto& e : events) {
+            if (e.type == TransportEvent::Type::Connected) {
+                rawUp = true;
+                raw->Send(rawPeer, Channel::Reliable, std::vector<std::uint8_t>(room.begin(), room.end()));
+                raw->Flush();
+            } else if (e.type == TransportEvent::Type::Received) {
+                Decoded d = Decode(e.payload, Direction::ToClient, Channel::Reliable);
+                if (const auto* m = d.message ? std::get_if<Msg::EventRaised>(&*d.message) : nullptr) {
+                    member.Delivered(m->sender, m->content.value_or(""));
+                }
+            }
+        }
+    }
+    bool Ready() const { return client ? client->InRoom() : rawUp; }
+    void Send(const std::string& content) {
+        ++sent;
+        fleetSent.fetch_add(1, std::memory_order_relaxed);
+        if (client) {
+            client->RaiseEvent(1, content, ReceiverGroup::All);
+            client->SendOutgoingCommands();
+            return;
+        }
+        raw->Send(rawPeer, Channel::Reliable, Encode(Msg::EventRaised{1, member.actor, content}));
+        raw->Flush();
+    }
 };
 
-struct Percentiles {
-    double median = 0, p99 = 0, p999 = 0, max = 0;
-};
-
-Percentiles Summarise(std::vector<double>& values) {
-    std::sort(values.begin(), values.end());
-    auto at = [&](double q) {
-        return values.empty() ? 0.0 : values[static_cast<std::size_t>(q * (values.size() - 1))];
-    };
-    return {at(0.5) * 1e3, at(0.99) * 1e3, at(0.999) * 1e3, values.empty() ? 0.0 : values.back() * 1e3};
+double Percentile(std::vector<double>& values, double q) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at * 1e3;
 }
 
-}  // namespace
+struct Row {
+    std::string server;
+    int rooms = 0;
+    int workers = 0;
+    double relayedPerSecond = 0;
+    double p50 = 0, p99 = 0, deliveryP99 = 0;
+    double serverCores = 0;
+    long long lost = 0;
+    double datagramsIn = 0, datagramsOut = 0;
+    double kibPerRoom = 0;
+    double load = 0;
+    double clientCores = 0;
+    long queueDrops = 0;
+    bool complete = true;
+};
 
-int main(int argc, char** argv) {
-    const int rooms = argc > 1 ? std::atoi(argv[1]) : 100;
-    const int players = argc > 2 ? std::atoi(argv[2]) : 10;
-    const double rate = argc > 3 ? std::atof(argv[3]) : 20;
-    const double seconds = argc > 4 ? std::atof(argv[4]) : 10;
-    const int threads = argc > 5 ? std::atoi(argv[5]) : 10;
-    const double frameHz = argc > 6 ? std::atof(argv[6]) : 1000;
-    const double passMs = argc > 7 ? std::atof(argv[7]) : 0.5;
-    const std::string app = "bench";
-
-    // The server process is forked before this process starts any thread.
+// workers 0: the bare relay.
+Row RunRow(const Config& config, int rooms, int workers) {
+    const int total = rooms * config.players;
+    Row row;
+    row.server = workers > 0 ? "rooms" : "enet";
+    row.rooms = rooms;
+    row.workers = workers > 0 ? workers : 1;
+    // The server process is forked while this process runs no thread of its own.
     int toServer[2], fromServer[2];
     if (pipe(toServer) != 0 || pipe(fromServer) != 0) {
         std::perror("pipe");
-        return 1;
+        std::exit(1);
     }
     const pid_t child = fork();
     if (child < 0) {
         std::perror("fork");
-        return 1;
+        std::exit(1);
     }
     if (child == 0) {
         close(toServer[1]);
         close(fromServer[0]);
-        RunServerProcess(toServer[0], fromServer[1], passMs * 1e-3);
+        RunServerProcess(toServer[0], fromServer[1], config, workers, total);
     }
     close(toServer[0]);
     close(fromServer[1]);
@@ -244,103 +406,102 @@ int main(int argc, char** argv) {
     std::uint16_t port = 0;
     if (read(serverProcess.answers, &port, sizeof port) != sizeof port) {
         std::fprintf(stderr, "the server process did not start\n");
-        return 1;
+        std::exit(1);
     }
     const ServerReport idle = serverProcess.Ask();
 
-    // Every client is owned and pumped by one thread, as a game's main thread would.
-    const int total = rooms * players;
+    const int threads = std::max(1, std::min(config.threads, total));
     std::vector<std::vector<std::unique_ptr<Player>>> groups(threads);
     std::string error;
     for (int i = 0; i < total; ++i) {
         auto p = std::make_unique<Player>();
-        ClientSettings settings;
-        settings.userId = "bench-" + std::to_string(i);
-        settings.log = [](LogLevel level, std::string_view text) {
-            if (level >= LogLevel::Error) {
-                std::fprintf(stderr, "client: %.*s\n", static_cast<int>(text.size()), text.data());
-            }
-        };
         auto transport = EnetTransport::CreateClient(error);
         if (!transport) {
             std::fprintf(stderr, "cannot create client %d: %s\n", i, error.c_str());
-            return 1;
+            std::exit(1);
         }
         Member* member = &p->member;
         transport->SetArrivalProbe([member](std::span<const std::uint8_t> bytes, double kernelSeconds) {
             member->OnArrival(bytes, kernelSeconds);
         });
-        p->client = std::make_unique<RoomClient>(settings, std::move(transport), Now);
-        p->client->AddCallbackTarget(&p->member);
-        groups[(i / players) % threads].push_back(std::move(p));
+        p->room = "room-" + std::to_string(i / config.players);
+        if (workers > 0) {
+            ClientSettings settings;
+            settings.userId = "bench-" + std::to_string(i);
+            settings.log = [](LogLevel level, std::string_view text) {
+                if (level >= LogLevel::Error) {
+                    std::fprintf(stderr, "client: %.*s\n", static_cast<int>(text.size()), text.data());
+                }
+            };
+            p->client = std::make_unique<RoomClient>(settings, std::move(transport), Now);
+            p->client->AddCallbackTarget(&p->member);
+        } else {
+            p->raw = std::move(transport);
+            p->member.actor = i % config.players + 1;
+        }
+        groups[i % threads].push_back(std::move(p));
     }
 
     std::atomic<int> ready{0};
-    std::atomic<bool> start{false};
-    std::atomic<bool> stop{false};
+    std::atomic<int> phase{0};  // 0 joining, 1 measuring, 2 draining, 3 done
     std::atomic<bool> failed{false};
-    std::atomic<std::uint64_t> lateFrames{0};  // frames that began over a frame late: the client threads fell behind
-    std::atomic<std::uint64_t> frames{0};
-    std::vector<std::thread> workers;
+    std::vector<std::thread> pumps;
     for (int g = 0; g < threads; ++g) {
-        workers.emplace_back([&, g] {
+        pumps.emplace_back([&, g] {
             auto& mine = groups[g];
-            // Connect and join, room by room (index / players names the room).
-            for (std::size_t k = 0; k < mine.size(); ++k) {
-                mine[k]->client->ConnectToMaster("127.0.0.1", port, app);
+            for (auto& p : mine) {
+                if (p->client) {
+                    p->client->ConnectToMaster("127.0.0.1", port, "bench");
+                } else {
+                    p->rawPeer = p->raw->Connect("127.0.0.1", port);
+                }
             }
-            const double deadline = Now() + 30;
-            bool allIn = false;
             std::vector<bool> asked(mine.size(), false);
-            while (!allIn && Now() < deadline) {
+            bool allIn = false;
+            for (const double deadline = Now() + 60; !allIn && Now() < deadline;) {
                 allIn = true;
                 for (std::size_t k = 0; k < mine.size(); ++k) {
-                    RoomClient& c = *mine[k]->client;
-                    c.Pump();
-                    if (c.State() == ClientState::ConnectedToMaster && !asked[k]) {
-                        const int roomIndex = static_cast<int>(g + threads * (k / players));
-                        asked[k] = c.JoinOrCreateRoom("room-" + std::to_string(roomIndex), {0, 3000, false, true});
+                    Player& p = *mine[k];
+                    p.Pump();
+                    if (p.client && p.client->State() == ClientState::ConnectedToMaster && !asked[k]) {
+                        asked[k] = p.client->JoinOrCreateRoom(p.room, {0, 3000, false, true});
                     }
-                    allIn = allIn && c.InRoom();
+                    allIn = allIn && p.Ready();
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            if (!allIn) {
-                failed = true;
-            }
+            failed = failed || !allIn;
             for (auto& p : mine) {
-                p->member.actor = p->client->LocalActorNumber();
+                if (p->client) {
+                    p->member.actor = p->client->LocalActorNumber();
+                }
             }
             ++ready;
-            while (!start) {
+            while (phase == 0) {
                 for (auto& p : mine) {
-                    p->client->Pump();
+                    p->Pump();
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            const double period = 1.0 / rate;
+            const double period = 1.0 / config.rate;
             using Clock = std::chrono::steady_clock;
             const auto frame =
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameHz));
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / config.frameHz));
+            // Sends spread evenly over the period, as independent players' would be.
             for (std::size_t k = 0; k < mine.size(); ++k) {
-                mine[k]->nextSend = Now() + period * static_cast<double>(k % players) / players;
+                mine[k]->nextSend = Now() + period * static_cast<double>(k) / static_cast<double>(mine.size());
                 mine[k]->member.measuring = true;
             }
             char content[64];
             auto frameStart = Clock::now();
-            std::uint64_t myFrames = 0, myLate = 0;
-            while (!stop) {
-                ++myFrames;
-                if (Clock::now() - frameStart > frame) {
-                    ++myLate;
-                }
+            while (phase < 3) {
+                const bool sending = phase == 1;
                 for (auto& p : mine) {
-                    p->client->Pump();
-                    if (Now() >= p->nextSend) {
+                    p->Pump();
+                    if (sending && Now() >= p->nextSend) {
                         p->nextSend += period;
                         std::snprintf(content, sizeof content, "%.9f", RealNow());
-                        p->client->RaiseEvent(1, std::string(content), ReceiverGroup::All);
-                        p->client->SendOutgoingCommands();
+                        p->Send(content);
                     }
                 }
                 frameStart += frame;
@@ -349,86 +510,186 @@ int main(int argc, char** argv) {
                 }
                 std::this_thread::sleep_until(frameStart);
             }
-            frames += myFrames;
-            lateFrames += myLate;
             for (auto& p : mine) {
                 p->member.measuring = false;
-                p->client->Disconnect();
-                p->client->Pump();
+                if (p->client) {
+                    p->client->Disconnect();
+                    p->client->Pump();
+                }
             }
         });
     }
     while (ready < threads) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (failed) {
-        std::fprintf(stderr, "not every client reached its room\n");
-    }
+    row.complete = !failed;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the join traffic settles
     const ServerReport loaded = serverProcess.Ask();
+    fleetSent = 0;
+    fleetReceived = 0;
     const double clientCpuStart = ProcessCpuSeconds();
     const long dropsStart = UdpReceiveBufferErrors();
     const double wallStart = Now();
-    start = true;
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    stop = true;
+    const double loadStart = LoadAverage();
+    phase = 1;
+    std::this_thread::sleep_for(std::chrono::duration<double>(config.seconds));
+    phase = 2;
     const ServerReport done = serverProcess.Ask();
     const double wall = Now() - wallStart;
-    const long drops = UdpReceiveBufferErrors() - dropsStart;
-    const double clientCpu = ProcessCpuSeconds() - clientCpuStart;
-    for (auto& w : workers) {
-        w.join();
+    row.clientCores = (ProcessCpuSeconds() - clientCpuStart) / wall;
+    row.queueDrops = UdpReceiveBufferErrors() - dropsStart;
+    // Drains until every event has reached every other member, or nothing has moved for a second.
+    std::uint64_t lastReceived = 0;
+    for (double lastMove = Now(); Now() - lastMove < 1.0;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::uint64_t now = fleetReceived.load();
+        if (now >= fleetSent.load() * static_cast<std::uint64_t>(config.players - 1)) {
+            break;
+        }
+        if (now != lastReceived) {
+            lastReceived = now;
+            lastMove = Now();
+        }
+    }
+    phase = 3;
+    for (auto& t : pumps) {
+        t.join();
     }
     serverProcess.Stop();
 
-    std::vector<double> relays, deliveries, pumpDelays;
+    std::vector<double> relays, deliveries;
     std::uint64_t received = 0;
+    std::uint64_t expected = 0;
     for (auto& group : groups) {
         for (auto& p : group) {
             received += p->member.received;
+            expected += p->sent * static_cast<std::uint64_t>(config.players - 1);
             relays.insert(relays.end(), p->member.relays.begin(), p->member.relays.end());
             deliveries.insert(deliveries.end(), p->member.deliveries.begin(), p->member.deliveries.end());
-            pumpDelays.insert(pumpDelays.end(), p->member.pumpDelays.begin(), p->member.pumpDelays.end());
         }
     }
-    const Percentiles relay = Summarise(relays);
-    const Percentiles delivery = Summarise(deliveries);
-    const Percentiles pump = Summarise(pumpDelays);
-    const UdpServerCounters& a = loaded.counters;
-    const UdpServerCounters& b = done.counters;
-    auto perSecond = [&](std::uint64_t from, std::uint64_t to) { return static_cast<double>(to - from) / wall; };
-    const unsigned cores = std::thread::hardware_concurrency();
+    row.relayedPerSecond = static_cast<double>(received) / wall;
+    row.p50 = Percentile(relays, 0.5);
+    row.p99 = Percentile(relays, 0.99);
+    row.deliveryP99 = Percentile(deliveries, 0.99);
+    row.serverCores = (done.processCpuSeconds - loaded.processCpuSeconds) / wall;
+    row.lost = static_cast<long long>(expected) - static_cast<long long>(received);
+    row.datagramsIn = static_cast<double>(done.datagramsIn - loaded.datagramsIn) / wall;
+    row.datagramsOut = static_cast<double>(done.datagramsOut - loaded.datagramsOut) / wall;
+    row.kibPerRoom = static_cast<double>(loaded.residentKiB - idle.residentKiB) / rooms;
+    row.load = (loadStart + LoadAverage()) / 2;
+    return row;
+}
 
-    std::printf(
-        "rooms %d x players %d, %.0f events/s each, %.1f s, %d client threads at %.0f Hz, server pass %.2f ms, "
-        "%u cores\n",
-        rooms, players, rate, wall, threads, frameHz, passMs, cores);
-    std::printf("relayed to other members: %.0f messages/s (expected %.0f)\n", received / wall,
-                total * rate * (players - 1));
-    std::printf(
-        "relay latency (send -> kernel arrival at receiver): median %.3f ms, p99 %.3f ms, p99.9 %.3f ms, "
-        "max %.3f ms\n",
-        relay.median, relay.p99, relay.p999, relay.max);
-    std::printf("delivery latency (send -> callback in Pump):        median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                delivery.median, delivery.p99, delivery.max);
-    std::printf("  of which pump delay (arrival -> callback):        median %.3f ms, p99 %.3f ms\n", pump.median,
-                pump.p99);
-    std::printf("server thread CPU: %.1f%% of one core (server process %.1f%%); %.0f passes/s\n",
-                100.0 * (b.cpuSeconds - a.cpuSeconds) / wall,
-                100.0 * (done.processCpuSeconds - loaded.processCpuSeconds) / wall, perSecond(a.passes, b.passes));
-    std::printf(
-        "server traffic: %.0f messages/s in, %.0f out; %.0f datagrams/s in, %.0f out (%.2f messages per "
-        "datagram out)\n",
-        perSecond(a.messagesIn, b.messagesIn), perSecond(a.messagesOut, b.messagesOut),
-        perSecond(a.datagramsIn, b.datagramsIn), perSecond(a.datagramsOut, b.datagramsOut),
-        b.datagramsOut > a.datagramsOut
-            ? static_cast<double>(b.messagesOut - a.messagesOut) / static_cast<double>(b.datagramsOut - a.datagramsOut)
-            : 0.0);
-    std::printf("client threads CPU: %.0f%% of one core in total; frames started over a frame late: %.1f%%\n",
-                100.0 * clientCpu / wall, frames ? 100.0 * static_cast<double>(lateFrames) / frames : 0.0);
-    std::printf("UDP datagrams dropped for full receive queues (whole machine): %ld\n", drops);
-    std::printf("server memory: %.1f KiB per room (server RSS %ld KiB idle -> %ld KiB with %d rooms, %d clients)\n",
-                static_cast<double>(loaded.residentKiB - idle.residentKiB) / rooms, idle.residentKiB,
-                loaded.residentKiB, rooms, total);
-    return failed ? 1 : 0;
+std::vector<int> ParseList(const std::string& text) {
+    std::vector<int> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        out.push_back(std::atoi(item.c_str()));
+    }
+    return out;
+}
+
+bool Parse(int argc, char** argv, Config& config) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--json") {
+            config.json = true;
+            continue;
+        }
+        if (flag == "--no-baseline") {
+            config.baseline = false;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", flag.c_str());
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (flag == "--rooms") {
+            config.rooms = ParseList(value);
+        } else if (flag == "--workers") {
+            config.workers = ParseList(value);
+        } else if (flag == "--seconds") {
+            config.seconds = std::atof(value.c_str());
+        } else if (flag == "--players") {
+            config.players = std::atoi(value.c_str());
+        } else if (flag == "--rate") {
+            config.rate = std::atof(value.c_str());
+        } else if (flag == "--frame-hz") {
+            config.frameHz = std::atof(value.c_str());
+        } else if (flag == "--threads") {
+            config.threads = std::atoi(value.c_str());
+        } else if (flag == "--pass-ms") {
+            config.passMs = std::atof(value.c_str());
+        } else {
+            std::fprintf(stderr, "unknown flag %s\n", flag.c_str());
+            return false;
+        }
+    }
+    const auto positive = [](const std::vector<int>& v) {
+        return !v.empty() && std::all_of(v.begin(), v.end(), [](int x) { return x > 0; });
+    };
+    if (!positive(config.rooms) || !positive(config.workers) || config.seconds <= 0 || config.players < 2 ||
+        config.rate <= 0 || config.frameHz <= 0) {
+        std::fprintf(stderr, "rooms and workers want positive counts, players at least 2, the rest positive\n");
+        return false;
+    }
+    return true;
+}
+
+void Print(const Row& row, const Config& config, const Row* baseline) {
+    if (config.json) {
+        std::printf(
+            "{\"server\":\"%s\",\"rooms\":%d,\"workers\":%d,\"relayed_per_s\":%.0f,\"p50_ms\":%.3f,\"p99_ms\":%.3f,"
+            "\"server_cores\":%.3f,\"lost\":%lld,\"datagrams_in_per_s\":%.0f,\"datagrams_out_per_s\":%.0f,"
+            "\"kib_per_room\":%.1f,\"delivery_p99_ms\":%.3f,\"client_cores\":%.2f,\"queue_drops\":%ld,"
+            "\"load_average\":%.1f,\"complete\":%s}\n",
+            row.server.c_str(), row.rooms, row.workers, row.relayedPerSecond, row.p50, row.p99, row.serverCores,
+            row.lost, row.datagramsIn, row.datagramsOut, row.kibPerRoom, row.deliveryP99, row.clientCores,
+            row.queueDrops, row.load, row.complete ? "true" : "false");
+    } else {
+        std::printf("%-6s %5d %7d %10.0f %8.3f %8.3f %8.3f %6.2f %6lld %9.0f %9.0f %6.1f %6.2f %6ld %5.1f",
+                    row.server.c_str(), row.rooms, row.workers, row.relayedPerSecond, row.p50, row.p99,
+                    row.deliveryP99, row.serverCores, row.lost, row.datagramsIn, row.datagramsOut, row.kibPerRoom,
+                    row.clientCores, row.queueDrops, row.load);
+        if (baseline && baseline->p99 > 0 && baseline->serverCores > 0) {
+            std::printf("   p99 %.2fx, cores %.2fx", row.p99 / baseline->p99, row.serverCores / baseline->serverCores);
+        }
+        std::printf("%s\n", row.complete ? "" : "  (not every client reached its room)");
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Config config;
+    if (!Parse(argc, argv, config)) {
+        return 2;
+    }
+    if (!config.json) {
+        std::printf(
+            "%d players a room, %.0f events/s each, %.1f s a row, clients pumped at %.0f Hz on %d threads, server "
+            "pass %.2f ms, %u cores\n",
+            config.players, config.rate, config.seconds, config.frameHz, config.threads, config.passMs,
+            std::thread::hardware_concurrency());
+        std::printf("%-6s %5s %7s %10s %8s %8s %8s %6s %6s %9s %9s %6s %6s %6s %5s\n", "server", "rooms",
+                    "workers", "relayed/s", "p50 ms", "p99 ms", "dlv p99", "cores", "lost", "dgram in", "dgram out",
+                    "KiB/rm", "fleet", "qdrops", "load");
+    }
+    bool complete = true;
+    for (int rooms : config.rooms) {
+        Row baseline;
+        if (config.baseline) {
+            baseline = RunRow(config, rooms, 0);
+            Print(baseline, config, nullptr);
+        }
+        for (int workers : config.workers) {
+            const Row row = RunRow(config, rooms, workers);
+            Print(row, config, config.baseline ? &baseline : nullptr);
+            complete = complete && row.complete && row.lost == 0;
+        }
+    }
+    return complete ? 0 : 1;
 }

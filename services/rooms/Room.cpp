@@ -62,7 +62,7 @@ bool IsMethodName(const std::string& name) {
 
 Room::Room(std::string name, const Wire::RoomOptions& options, RoomLimits limits, RoomOutbox& out,
            Wire::LogFunction log)
-    : name(std::move(name)), options(options), limits(limits), out(out), log(std::move(log)) {}
+    : name(std::move(name)), options(options), limits(limits), out(&out), log(std::move(log)) {}
 
 Wire::ErrorCode Room::CanJoin(const std::string& userId) const {
     for (const auto& [actor, p] : players) {
@@ -340,7 +340,7 @@ void Room::OnCloseConnection(Player& sender, const Msg::CloseConnection& m) {
     }
     const PeerId peer = target->second.peer;
     RemoveForGood(m.actor);
-    out.Close(peer, DisconnectCause::DisconnectByServer, "closed by the master client");
+    out->Close(peer, DisconnectCause::DisconnectByServer, "closed by the master client");
 }
 
 void Room::OnSetRoomFlags(Player& sender, const Msg::SetRoomFlags& m) {
@@ -369,15 +369,15 @@ void Room::Broadcast(const Wire::Message& message, std::int32_t except) {
             recipients.push_back(p.peer);
         }
     }
-    out.BroadcastBytes(recipients, channel, bytes);
+    out->BroadcastBytes(recipients, channel, bytes);
 }
 
 void Room::SendTo(const Player& player, const Wire::Message& message) {
-    out.SendBytes(player.peer, ChannelOf(TypeOf(message)), Encode(message));
+    out->SendBytes(player.peer, ChannelOf(TypeOf(message)), Encode(message));
 }
 
 void Room::Refuse(const Player& player, MessageType op, ErrorCode code, const std::string& why) {
-    out.Refuse(player.peer, op, code, why);
+    out->Refuse(player.peer, op, code, why);
 }
 
 }  // namespace Korvel::Services::Rooms

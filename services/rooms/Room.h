@@ -35,7 +35,7 @@ struct RoomLimits {
 };
 
 // One room: its members, properties, networked objects and master. Every message it sends is stamped with the
-// sender's actor number; the trust rules (owner, master) are checked here. Single-threaded, driven by RoomServer.
+// sender's actor number; the trust rules (owner, master) are checked here. Not thread-safe: the worker that handles it holds its slot's lock.
 class Room {
 public:
     struct Player {
@@ -48,6 +48,9 @@ public:
     };
 
     Room(std::string name, const Wire::RoomOptions& options, RoomLimits limits, RoomOutbox& out, Wire::LogFunction log);
+
+    // Where the room's messages go from now on: the worker that holds the room's lock.
+    void SetOutbox(RoomOutbox& outbox) { out = &outbox; }
 
     const std::string& Name() const { return name; }
     const Wire::RoomOptions& Options() const { return options; }
@@ -96,7 +99,7 @@ private:
     std::string name;
     Wire::RoomOptions options;
     RoomLimits limits;
-    RoomOutbox& out;
+    RoomOutbox* out;
     Wire::LogFunction log;
     Wire::Properties properties;
     std::map<std::int32_t, Player> players;

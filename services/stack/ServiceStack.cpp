@@ -82,6 +82,7 @@ struct ServiceStack::Impl {
         Rooms::UdpServerOptions options;
         options.address = settings.bindAddress;
         options.port = settings.roomsPort;
+        options.workers = settings.roomWorkers == 0 ? Rooms::DefaultRoomWorkers() : settings.roomWorkers;
         options.settings.appIds = {settings.applicationId};
         options.settings.log = [log = log](Platform::Rooms::LogLevel level, std::string_view line) {
             if (level == Platform::Rooms::LogLevel::Debug) {

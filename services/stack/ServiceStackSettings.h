@@ -35,6 +35,9 @@ struct ServiceStackSettings {
     std::string applicationId = std::string(kDefaultApplicationId);
     // False: the backend alone.
     bool startRoomServer = true;
+    // Worker threads of the room server, each with its own socket on the one port. The stack inside the game
+    // needs one; 0: the machine's cores, at most 8 (the standalone program's default).
+    std::size_t roomWorkers = 1;
     // Empty: lines go to stderr.
     StackLogger logger;
 };

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace Korvel::Platform::Rooms::Testing {
+
+std::size_t TestRoomWorkers() {
+    const char* text = std::getenv("HUSHLING_ROOM_WORKERS");
+    const long value = text ? std::strtol(text, nullptr, 10) : 1;
+    return value >= 1 ? static_cast<std::size_t>(value) : 1;
+}
 
 bool LogLines::Contains(const std::string& text) const {
     std::lock_guard lock(mutex);
@@ -84,14 +92,18 @@ void Recorder::OnReadStream(const NetworkView& view, const StreamState& state, s
 
 Harness::Harness(double latency, const std::function<void(Services::Rooms::ServerSettings&)>& adjust) {
     network.SetConditions({latency, 0, 0});
-    serverHost = network.CreateHost(kServerPort);
+    std::vector<Transport*> hosts;
+    for (std::size_t i = 0; i < TestRoomWorkers(); ++i) {
+        serverHosts.push_back(network.CreateHost(kServerPort));
+        hosts.push_back(serverHosts.back().get());
+    }
     Services::Rooms::ServerSettings settings;
     settings.appIds = {kAppId, "hushling-staging"};
     settings.log = serverLog.Sink();
     if (adjust) {
         adjust(settings);
     }
-    server = std::make_unique<Services::Rooms::RoomServer>(settings, *serverHost, network.Clock());
+    server = std::make_unique<Services::Rooms::RoomServer>(settings, hosts, network.Clock());
     server->Start();
 }
 

@@ -19,6 +19,10 @@ namespace Korvel::Platform::Rooms::Testing {
 inline constexpr std::uint16_t kServerPort = 5055;
 inline const std::string kAppId = "hushling-dev";
 
+// The room server's worker count in these tests: HUSHLING_ROOM_WORKERS, 1 when unset. ctest runs the suite with 1
+// and with 4, so every behaviour is checked with a room's members spread over workers too.
+std::size_t TestRoomWorkers();
+
 // Thread-safe list of log lines, so tests can check what was logged.
 class LogLines {
 public:
@@ -95,7 +99,8 @@ struct TestClient {
     RoomClient* operator->() { return client.get(); }
 };
 
-// One room server and N clients on one loopback network and one manual clock.
+// One room server (TestRoomWorkers() workers; connections go to them in turn) and N clients on one loopback
+// network and one manual clock.
 class Harness {
 public:
     explicit Harness(double latency = 0.005, const std::function<void(Services::Rooms::ServerSettings&)>& adjust = {});
@@ -104,7 +109,7 @@ public:
     LoopbackNetwork network;
     LogLines serverLog;
     LogLines clientLog;
-    std::unique_ptr<Transport> serverHost;
+    std::vector<std::unique_ptr<Transport>> serverHosts;  // one per worker, all on kServerPort
     std::unique_ptr<Services::Rooms::RoomServer> server;
     std::vector<std::unique_ptr<TestClient>> clients;
 

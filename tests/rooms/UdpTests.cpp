@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -26,11 +27,14 @@ protected:
         UdpServerOptions options;
         options.settings.appIds = {kAppId};
         options.settings.log = serverLog.Sink();
+        options.workers = TestRoomWorkers();
+        Configure(options);
         std::string error;
         server = UdpRoomServer::Start(options, error);
         ASSERT_TRUE(server) << error;
         ASSERT_NE(server->Port(), 0);
     }
+    virtual void Configure(UdpServerOptions&) {}
     void TearDown() override {
         for (auto& c : clients) {
             c->client->RemoveCallbackTarget(&c->recorder);
@@ -65,11 +69,11 @@ protected:
         }
         return pred();
     }
-    TestClient& InRoom(const std::string& userId) {
+    TestClient& InRoom(const std::string& userId, RoomOptions options = Harness::DefaultOptions()) {
         TestClient& c = AddClient(userId);
         EXPECT_TRUE(c->ConnectToMaster("127.0.0.1", server->Port(), kAppId));
         EXPECT_TRUE(PumpUntil([&] { return c->IsConnectedAndReady(); }));
-        EXPECT_TRUE(c->JoinOrCreateRoom("udp-room", Harness::DefaultOptions()));
+        EXPECT_TRUE(c->JoinOrCreateRoom("udp-room", options));
         EXPECT_TRUE(PumpUntil([&] { return c->InRoom(); }));
         return c;
     }
@@ -224,9 +228,84 @@ TEST_F(UdpRoom, AClientTimeOutAboveTheTransportDefaultHolds) {
     EXPECT_GE(Seconds() - silentSince, 9.0);
 }
 
+// Members spread over the workers' threads raise events at once: every member sees each event once, in one order.
+TEST_F(UdpRoom, MembersOnEveryWorkerSeeOneOrder) {
+    std::vector<TestClient*> members;
+    for (int i = 0; i < 8; ++i) {
+        members.push_back(&InRoom("m" + std::to_string(i), {0, 3000, false, true}));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return members.front()->client->PlayerList().size() == members.size(); }));
+    if (server->WorkerCount() > 1) {
+        std::size_t busy = 0;
+        for (std::size_t w = 0; w < server->WorkerCount(); ++w) {
+            busy += server->WorkerConnections(w) > 0 ? 1 : 0;
+        }
+        EXPECT_GT(busy, 1u);  // eight source ports on one worker of four: about once in 16,000 runs
+    }
+    constexpr int kRounds = 25;
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto* m : members) {
+            (*m)->RaiseEvent(1, std::to_string(round) + "-" + std::to_string((*m)->LocalActorNumber()),
+                             ReceiverGroup::All);
+            (*m)->SendOutgoingCommands();
+        }
+        PumpUntil([] { return false; }, 0.002);
+    }
+    const std::size_t expected = kRounds * members.size();
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(members.begin(), members.end(),
+                           [&](TestClient* m) { return m->recorder.With("event").size() >= expected; });
+    }));
+    const auto order = members.front()->recorder.With("event");
+    EXPECT_EQ(order.size(), expected);
+    for (auto* m : members) {
+        EXPECT_EQ(m->recorder.With("event"), order);
+    }
+}
+
+TEST_F(UdpRoom, TheMasterLeavingHandsOverToTheLowestActive) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    TestClient& c = InRoom("c");
+    ASSERT_TRUE(PumpUntil([&] { return a->PlayerList().size() == 3 && c->PlayerList().size() == 3; }));
+    b.recorder.Clear();
+    c.recorder.Clear();
+    ASSERT_TRUE(a->LeaveRoom());
+    ASSERT_TRUE(PumpUntil([&] { return c->MasterClientActorNumber() == 2 && b->MasterClientActorNumber() == 2; }));
+    EXPECT_THAT(c.recorder.lines, ElementsAre("player-left 1 gone", "master-switched 2"));
+    EXPECT_THAT(b.recorder.lines, ElementsAre("player-left 1 gone", "master-switched 2"));
+}
+
+// A member that goes silent is dropped by the server, and its user comes back on a new connection (another
+// source port, so possibly another worker) within its time-to-live, as the same actor.
+class UdpRoomShortTimeOut : public UdpRoom {
+protected:
+    void Configure(UdpServerOptions& options) override { options.settings.peerTimeoutSeconds = 1; }
+};
+
+TEST_F(UdpRoomShortTimeOut, ASilentMemberTimesOutAndRejoins) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    ASSERT_TRUE(PumpUntil([&] { return a->PlayerList().size() == 2; }));
+    b->SetDisconnectTimeoutMs(60000);
+    a.recorder.Clear();
+    const double silentUntil = Seconds() + 1.6;
+    while (Seconds() < silentUntil) {
+        a->Pump();  // b is not pumped: no pings, no acknowledgements
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !a.recorder.With("player-left").empty(); }));
+    EXPECT_THAT(a.recorder.With("player-left"), ElementsAre("player-left 2 inactive"));
+    TestClient& back = InRoom("b");
+    EXPECT_EQ(back->LocalActorNumber(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return !a.recorder.With("player-entered").empty(); }));
+    EXPECT_THAT(a.recorder.With("player-entered"), ElementsAre("player-entered 2"));
+}
+
 TEST(UdpServer, APortInUseIsReported) {
     UdpServerOptions options;
     options.settings.appIds = {kAppId};
+    options.workers = TestRoomWorkers();
     std::string error;
     auto first = UdpRoomServer::Start(options, error);
     ASSERT_TRUE(first) << error;

@@ -125,7 +125,7 @@ private:
 TEST(ServicesProgramTest, PrintsOneLinePerServiceAndExitsCleanlyOnEachStopSignal) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
-        Program program({"--backend-port", "0", "--rooms-port", "0", "--bind", "127.0.0.1"});
+        Program program({"--backend-port", "0", "--rooms-port", "0", "--bind", "127.0.0.1", "--room-workers", "2"});
         ASSERT_TRUE(program.started());
         const auto backend = program.ReadLine();
         ASSERT_TRUE(backend.has_value()) << program.Errors();
@@ -151,6 +151,8 @@ TEST(ServicesProgramTest, BadCommandLinesExitWithUsage) {
         {{"--backend-port", "65536"}, "--backend-port"},
         {{"--rooms-port", "12a"}, "--rooms-port"},
         {{"--rooms-port", "-1"}, "--rooms-port"},
+        {{"--room-workers", "0"}, "--room-workers"},
+        {{"--room-workers", "17"}, "--room-workers"},
         {{"--data"}, "needs a value"},
         {{"--data", ""}, "--data"},
         {{"--verbose"}, "unknown flag"},

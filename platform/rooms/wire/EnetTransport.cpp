@@ -2,8 +2,11 @@
 
 #include <enet/enet.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -179,7 +182,7 @@ EnetTransport::EnetTransport(std::unique_ptr<Impl> impl) : impl(std::move(impl))
 EnetTransport::~EnetTransport() = default;
 
 std::unique_ptr<EnetTransport> EnetTransport::Listen(const std::string& address, std::uint16_t port,
-                                                     std::size_t maxPeers, std::string& error) {
+                                                     std::size_t maxPeers, std::string& error, bool sharedPort) {
     if (!AcquireEnet()) {
         error = "ENet failed to initialise";
         return nullptr;
@@ -192,7 +195,16 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(const std::string& address,
     }
     bind.port = port;
     const std::size_t peerLimit = std::min<std::size_t>(maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID);
-    ENetHost* host = enet_host_create(&bind, peerLimit, 2, 0, 0);
+    // A shared port is joined before binding, so the host is made unbound and bound here.
+    ENetHost* host = enet_host_create(sharedPort ? nullptr : &bind, peerLimit, 2, 0, 0);
+    if (host && sharedPort) {
+        const int on = 1;
+        if (setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+            enet_socket_bind(host->socket, &bind) != 0) {
+            enet_host_destroy(host);
+            host = nullptr;
+        }
+    }
     if (!host) {
         ReleaseEnet();
         error = "cannot bind UDP " + address + ":" + std::to_string(port);
@@ -402,9 +414,18 @@ void EnetTransport::SetPeerTimeout(int milliseconds) {
     }
 }
 
-void EnetTransport::WaitForTraffic(int milliseconds) {
-    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-    enet_socket_wait(impl->host->socket, &condition, static_cast<enet_uint32>(std::max(0, milliseconds)));
+std::uint64_t EnetTransport::SourceOf(PeerId peer) const {
+    auto it = impl->peers.find(peer);
+    return it == impl->peers.end() ? 0 : std::uint64_t{it->second->address.host} + 1;
+}
+
+void EnetTransport::WaitForTraffic(int milliseconds, int wakeHandle) {
+    pollfd fds[2] = {{impl->host->socket, POLLIN, 0}, {wakeHandle, POLLIN, 0}};
+    if (poll(fds, wakeHandle >= 0 ? 2 : 1, std::max(0, milliseconds)) > 0 && wakeHandle >= 0 &&
+        (fds[1].revents & POLLIN)) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto got = read(wakeHandle, &count, sizeof count);
+    }
 }
 
 }  // namespace Korvel::Platform::Rooms

@@ -17,8 +17,10 @@ class EnetTransport final : public Transport {
 public:
     // A host that accepts connections on address:port (port 0: the system picks a free one; see BoundPort).
     // Returns null and sets error when the port cannot be bound.
+    // sharedPort: the socket joins a group of hosts on one port (SO_REUSEPORT); the kernel hands each client's
+    // datagrams to one host of the group, always the same while the group stands.
     static std::unique_ptr<EnetTransport> Listen(const std::string& address, std::uint16_t port, std::size_t maxPeers,
-                                                 std::string& error);
+                                                 std::string& error, bool sharedPort = false);
     // A host that only connects out (one server connection at a time).
     static std::unique_ptr<EnetTransport> CreateClient(std::string& error);
 
@@ -37,9 +39,11 @@ public:
     // Without it ENet drops a peer after 5 to 30 s, depending on its round-trip estimate. The handshake keeps
     // ENet's own limits.
     void SetPeerTimeout(int milliseconds) override;
+    std::uint64_t SourceOf(PeerId peer) const override;
 
-    // Blocks until a datagram is waiting or milliseconds pass (for a server thread with nothing else to do).
-    void WaitForTraffic(int milliseconds);
+    // Blocks until a datagram is waiting, wakeHandle (a file descriptor, -1 none) is readable, or milliseconds
+    // pass (for a server thread with nothing else to do). A readable wakeHandle is read empty.
+    void WaitForTraffic(int milliseconds, int wakeHandle = -1);
 
     // UDP datagrams this host has sent and received so far (ENet packs several messages into one datagram).
     struct Traffic {

@@ -17,6 +17,7 @@ public:
     void Disconnect(PeerId peer) override { network.DisconnectFrom(id, peer); }
     void Poll(std::vector<TransportEvent>& events) override { network.PollHost(id, events); }
     void Flush() override {}
+    std::uint64_t SourceOf(PeerId peer) const override { return network.SourceOf(id, peer); }
 
 private:
     LoopbackNetwork& network;
@@ -101,15 +102,20 @@ PeerId LoopbackNetwork::ConnectFrom(int host, std::uint16_t port) {
         return 0;
     }
     const PeerId local = nextPeer++;
-    auto listener = std::find_if(hosts.begin(), hosts.end(), [&](const auto& h) { return h.second == port; });
-    if (listener == hosts.end()) {
+    std::vector<int> listeners;
+    for (const auto& [id, listening] : hosts) {
+        if (listening == port) {
+            listeners.push_back(id);
+        }
+    }
+    if (listeners.empty()) {
         // Nobody listens there: the attempt fails after a round trip, as a real connect would.
         Schedule(now + 2 * defaults.latency, host, {TransportEvent::Type::Disconnected, local, Channel::Reliable, {}});
         return local;
     }
     Connection c;
     c.hostA = host;
-    c.hostB = listener->first;
+    c.hostB = listeners[connectsTo[port]++ % listeners.size()];
     c.peerAtA = local;
     c.peerAtB = nextPeer++;
     c.conditions = defaults;
@@ -194,6 +200,15 @@ void LoopbackNetwork::PollHost(int host, std::vector<TransportEvent>& events) {
     for (auto& p : due) {
         events.push_back(std::move(p.event));
     }
+}
+
+std::uint64_t LoopbackNetwork::SourceOf(int host, PeerId peer) {
+    std::lock_guard lock(mutex);
+    const Connection* c = Find(peer);
+    if (!c) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(c->hostB == host && c->peerAtB == peer ? c->hostA : c->hostB);
 }
 
 void LoopbackNetwork::RemoveHost(int host) {

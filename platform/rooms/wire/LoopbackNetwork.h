@@ -41,7 +41,8 @@ public:
     void SetConditions(const Conditions& conditions);
     void SetConditions(PeerId peer, const Conditions& conditions);
 
-    // listenPort 0 makes a host that only connects out; otherwise it accepts connections to that port.
+    // listenPort 0 makes a host that only connects out; otherwise it accepts connections to that port. Several
+    // hosts may listen on one port (a server's workers): new connections go to them in turn.
     std::unique_ptr<Transport> CreateHost(std::uint16_t listenPort = 0);
 
     // Both ends get Disconnected at their next poll; what was in flight is lost.
@@ -78,6 +79,7 @@ private:
     void DisconnectFrom(int host, PeerId peer);
     void PollHost(int host, std::vector<TransportEvent>& events);
     void RemoveHost(int host);
+    std::uint64_t SourceOf(int host, PeerId peer);
 
     Connection* Find(PeerId peer);
     void Schedule(double at, int host, TransportEvent event);
@@ -90,6 +92,7 @@ private:
     PeerId nextPeer = 1;
     std::uint64_t nextOrder = 1;
     std::map<int, std::uint16_t> hosts;       // host -> listening port (0: none)
+    std::map<std::uint16_t, std::size_t> connectsTo;  // port -> connections made to it so far
     std::map<PeerId, std::size_t> peerIndex;  // either end -> connections index
     std::vector<Connection> connections;
     std::vector<Packet> inFlight;

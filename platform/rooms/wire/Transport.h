@@ -60,6 +60,10 @@ public:
     // ends the connection (a Disconnected event), for connections open now and to come. A transport without a
     // liveness check of its own ignores it.
     virtual void SetPeerTimeout(int milliseconds) {}
+
+    // The address a connection comes from, as a key (the same for every connection of one source host); 0 when
+    // unknown. The server limits the handshakes in progress per source.
+    virtual std::uint64_t SourceOf(PeerId peer) const { return 0; }
 };
 
 }  // namespace Korvel::Platform::Rooms
