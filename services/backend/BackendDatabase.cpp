@@ -39,7 +39,56 @@ std::unique_ptr<BackendDatabase> BackendDatabase::Open(const std::string& dataFo
 }
 
 BackendDatabase::~BackendDatabase() {
+    for (auto& [sql, statements] : idleStatements) {
+        for (sqlite3_stmt* statement : statements) {
+            sqlite3_finalize(statement);
+        }
+    }
     sqlite3_close(db);
+}
+
+sqlite3_stmt* BackendDatabase::Acquire(std::string_view sql) {
+    const auto found = idleStatements.find(std::string(sql));
+    if (found != idleStatements.end() && !found->second.empty()) {
+        sqlite3_stmt* statement = found->second.back();
+        found->second.pop_back();
+        return statement;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+void BackendDatabase::Release(std::string_view sql, sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    auto& idle = idleStatements[std::string(sql)];
+    if (idle.size() < 4) {
+        idle.push_back(statement);
+    } else {
+        sqlite3_finalize(statement);
+    }
+}
+
+Transaction::Transaction(BackendDatabase& database) : database(database) {
+    began = database.Execute("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (began && !done) {
+        database.Execute("ROLLBACK");
+    }
+}
+
+bool Transaction::Commit() {
+    if (!began || done) {
+        return false;
+    }
+    done = database.Execute("COMMIT");
+    return done;
 }
 
 bool BackendDatabase::Execute(std::string_view sql, std::string* error) {
@@ -69,16 +118,32 @@ int64_t BackendDatabase::TotalChanges() const {
     return sqlite3_total_changes64(db);
 }
 
-Statement::Statement(BackendDatabase& database, std::string_view sql) {
-    if (sqlite3_prepare_v2(database.Handle(), sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
-        SQLITE_OK) {
-        statement = nullptr;
-        failed = true;
-    }
+Statement::Statement(BackendDatabase& database, std::string_view sql) : database(&database), sql(sql) {
+    statement = database.Acquire(sql);
+    failed = statement == nullptr;
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(statement);
+    if (statement != nullptr) {
+        database->Release(sql, statement);
+    }
+}
+
+Statement& Statement::BindNull(int index) {
+    if (statement == nullptr || sqlite3_bind_null(statement, index) != SQLITE_OK) {
+        failed = true;
+    }
+    return *this;
+}
+
+bool Statement::Run() {
+    while (Step()) {
+    }
+    return !failed;
+}
+
+bool Statement::ColumnIsNull(int index) const {
+    return sqlite3_column_type(statement, index) == SQLITE_NULL;
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
