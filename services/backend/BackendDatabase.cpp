@@ -29,9 +29,11 @@ std::unique_ptr<BackendDatabase> BackendDatabase::Open(const std::string& dataFo
     }
     std::unique_ptr<BackendDatabase> database(new BackendDatabase(handle));
     sqlite3_busy_timeout(handle, 2000);
+    // The server is the database's only user, so it holds the file's lock for its whole run: without that, every
+    // statement of every request takes and drops file locks, which costs more than most of the queries.
     const char* pragmas = dataFolder.empty() ? "PRAGMA foreign_keys = ON;"
-                                             : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                                               "PRAGMA foreign_keys = ON;";
+                                             : "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL;"
+                                               "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;";
     if (!database->Execute(pragmas, &error) || !BackendSchema::Migrate(*database, error)) {
         return nullptr;
     }

@@ -65,6 +65,24 @@ private:
     bool done = false;
 };
 
+// A deferred transaction around a request's reads (and the odd small write), so its many statements share one
+// snapshot and one lock instead of taking one each. Commits when it ends.
+class ReadScope {
+public:
+    explicit ReadScope(BackendDatabase& database) : database(database), began(database.Execute("BEGIN")) {}
+    ~ReadScope() {
+        if (began && !database.Execute("COMMIT")) {
+            database.Execute("ROLLBACK");
+        }
+    }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    BackendDatabase& database;
+    bool began;
+};
+
 // One prepared statement; finalised with the object. Bind indices start at 1, column indices at 0.
 class Statement {
 public:

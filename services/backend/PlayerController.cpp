@@ -81,6 +81,7 @@ BackendReply BySocial(BackendContext& context, const BackendRequest& request, st
     if (fields.Failed()) {
         return Refusal(context, name, ErrorCodes::kGetPlayerWithSocial, fields.Error());
     }
+    const ReadScope scope(context.database);
     const std::string playerId = PlayerStore::PlayerForSocial(context.database, *provider, *socialId);
     const std::optional<PlayerRow> player =
         playerId.empty() ? std::nullopt : PlayerStore::Find(context.database, playerId);
@@ -100,6 +101,7 @@ BackendReply Get(BackendContext& context, const BackendRequest& request) {
     if (fields.Failed()) {
         return Refusal(context, "get", ErrorCodes::kGetPlayerById, fields.Error());
     }
+    const ReadScope scope(context.database);
     const std::optional<PlayerRow> player = PlayerStore::Find(context.database, *id);
     if (!player) {
         return Unknown(context, "get");
