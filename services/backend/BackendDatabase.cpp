@@ -49,11 +49,15 @@ BackendDatabase::~BackendDatabase() {
     sqlite3_close(db);
 }
 
-sqlite3_stmt* BackendDatabase::Acquire(std::string_view sql) {
-    const auto found = idleStatements.find(std::string(sql));
-    if (found != idleStatements.end() && !found->second.empty()) {
-        sqlite3_stmt* statement = found->second.back();
-        found->second.pop_back();
+sqlite3_stmt* BackendDatabase::Acquire(std::string_view sql, StatementPool*& pool) {
+    auto found = idleStatements.find(sql);
+    if (found == idleStatements.end()) {
+        found = idleStatements.emplace(std::string(sql), StatementPool()).first;
+    }
+    pool = &found->second;
+    if (!pool->empty()) {
+        sqlite3_stmt* statement = pool->back();
+        pool->pop_back();
         return statement;
     }
     sqlite3_stmt* statement = nullptr;
@@ -64,12 +68,11 @@ sqlite3_stmt* BackendDatabase::Acquire(std::string_view sql) {
     return statement;
 }
 
-void BackendDatabase::Release(std::string_view sql, sqlite3_stmt* statement) {
+void BackendDatabase::Release(StatementPool& pool, sqlite3_stmt* statement) {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    auto& idle = idleStatements[std::string(sql)];
-    if (idle.size() < 4) {
-        idle.push_back(statement);
+    if (pool.size() < 4) {
+        pool.push_back(statement);
     } else {
         sqlite3_finalize(statement);
     }
@@ -120,14 +123,14 @@ int64_t BackendDatabase::TotalChanges() const {
     return sqlite3_total_changes64(db);
 }
 
-Statement::Statement(BackendDatabase& database, std::string_view sql) : database(&database), sql(sql) {
-    statement = database.Acquire(sql);
+Statement::Statement(BackendDatabase& database, std::string_view sql) : database(&database) {
+    statement = database.Acquire(sql, pool);
     failed = statement == nullptr;
 }
 
 Statement::~Statement() {
     if (statement != nullptr) {
-        database->Release(sql, statement);
+        database->Release(*pool, statement);
     }
 }
 

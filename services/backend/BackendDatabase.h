@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 struct sqlite3;
@@ -40,11 +40,13 @@ private:
     friend class Statement;
     explicit BackendDatabase(sqlite3* db) : db(db) {}
     // Prepared statements are kept by their text and reused: preparing costs more than most queries here.
-    sqlite3_stmt* Acquire(std::string_view sql);
-    void Release(std::string_view sql, sqlite3_stmt* statement);
+    using StatementPool = std::vector<sqlite3_stmt*>;
+    // A statement for `sql` and the pool it goes back to (a stable address).
+    sqlite3_stmt* Acquire(std::string_view sql, StatementPool*& pool);
+    void Release(StatementPool& pool, sqlite3_stmt* statement);
 
     sqlite3* db;
-    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idleStatements;
+    std::map<std::string, StatementPool, std::less<>> idleStatements;
 };
 
 // One write transaction (BEGIN IMMEDIATE): rolled back unless Commit succeeds, so a request's writes land whole
@@ -107,7 +109,7 @@ public:
 
 private:
     BackendDatabase* database = nullptr;
-    std::string sql;
+    std::vector<sqlite3_stmt*>* pool = nullptr;
     sqlite3_stmt* statement = nullptr;
     bool failed = false;
 };
