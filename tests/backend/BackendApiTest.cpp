@@ -165,8 +165,14 @@ TEST_F(BackendWorld, RoomsUseTypeableIdsAndFollowTheirParticipants) {
     ASSERT_EQ(listed.Data().size(), 1U);  // started rooms are not listed
     EXPECT_EQ(listed.Data()[0]["Id"], other.Data()["Id"]);
 
+    // The host leaving hands the room to the longest-standing participant.
     EXPECT_TRUE(api.Post("/api/Room/leave", {{"PlayerId", p2}, {"Id", roomId}}).Succeeded());
-    EXPECT_EQ(api.Post("/api/Room/join", {{"PlayerId", p2}, {"Id", roomId}, {"Password", "pw"}}).Data(), Json());
+    EXPECT_EQ(api.Post("/api/Match/start", {{"PlayerId", p2}, {"RoomId", roomId}, {"RavoduzazId", "t2"}}).Code(),
+              "2000207");
+    const ApiAnswer next = api.Post("/api/Match/start", {{"PlayerId", p1}, {"RoomId", roomId}, {"RavoduzazId", "t2"}});
+    ASSERT_TRUE(next.Succeeded()) << next.body.dump();
+    EXPECT_EQ(next.Data()["Room"]["HostPlayerId"], p1);
+    EXPECT_NE(next.Data()["Id"], matchId);
     EXPECT_TRUE(api.Post("/api/Room/delete", {{"PlayerId", p1}, {"Id", roomId}}).Succeeded());
     EXPECT_EQ(api.Post("/api/Room/join", {{"PlayerId", p2}, {"Id", roomId}, {"Password", "pw"}}).Code(), "2000404");
 }
