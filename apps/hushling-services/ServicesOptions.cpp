@@ -100,7 +100,8 @@ std::string ServicesUsage(const std::string& program) {
            "  --app-id ID       application id the room server accepts (default " +
            std::string(kDefaultApplicationId) +
            ")\n"
-           "  The backend's access password is read from HUSHLING_BACKEND_ACCESS_PASSWORD when set.\n";
+           "  The backend's access password is read from HUSHLING_BACKEND_ACCESS_PASSWORD when set, its game data\n"
+           "  (prices, rates, items, room sizes) from $HUSHLING_DATA/hushling-gamedata.json, else the repository's.\n";
 }
 
 }  // namespace Korvel::Services::Stack

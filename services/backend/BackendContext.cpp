@@ -24,6 +24,15 @@ int64_t BackendContext::NowMillis() const {
         .count();
 }
 
+void SeedRandom(BackendContext& context) {
+    if (context.settings.randomSeed) {
+        context.random.seed(*context.settings.randomSeed);
+    } else {
+        std::random_device device;
+        context.random.seed((static_cast<uint64_t>(device()) << 32) ^ device());
+    }
+}
+
 void BackendContext::Log(BackendLogLevel level, std::string_view line) const {
     if (settings.logger) {
         settings.logger(level, line);

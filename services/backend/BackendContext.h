@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 #include "services/backend/BackendSettings.h"
 
@@ -8,6 +9,7 @@ namespace Korvel::Services::Backend {
 
 class BackendDatabase;
 class TokenStore;
+struct GameCatalogue;
 
 // Unix seconds from the settings' clock, or the system clock when none is set.
 int64_t UnixSeconds(const BackendSettings& settings);
@@ -17,6 +19,9 @@ struct BackendContext {
     const BackendSettings& settings;
     BackendDatabase& database;
     TokenStore& tokens;
+    const GameCatalogue& catalogue;
+    // The loot-box draws (BackendSettings::randomSeed).
+    std::mt19937_64 random{};
 
     // Unix seconds from the settings' clock (the system clock when none is set).
     int64_t NowSeconds() const;
@@ -24,5 +29,8 @@ struct BackendContext {
     int64_t NowMillis() const;
     void Log(BackendLogLevel level, std::string_view line) const;
 };
+
+// Seeds the context's random engine from the settings' seed, or from the system's random source.
+void SeedRandom(BackendContext& context);
 
 }  // namespace Korvel::Services::Backend

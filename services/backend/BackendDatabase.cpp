@@ -29,9 +29,11 @@ std::unique_ptr<BackendDatabase> BackendDatabase::Open(const std::string& dataFo
     }
     std::unique_ptr<BackendDatabase> database(new BackendDatabase(handle));
     sqlite3_busy_timeout(handle, 2000);
+    // The server is the database's only user, so it holds the file's lock for its whole run: without that, every
+    // statement of every request takes and drops file locks, which costs more than most of the queries.
     const char* pragmas = dataFolder.empty() ? "PRAGMA foreign_keys = ON;"
-                                             : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                                               "PRAGMA foreign_keys = ON;";
+                                             : "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL;"
+                                               "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;";
     if (!database->Execute(pragmas, &error) || !BackendSchema::Migrate(*database, error)) {
         return nullptr;
     }
@@ -39,7 +41,59 @@ std::unique_ptr<BackendDatabase> BackendDatabase::Open(const std::string& dataFo
 }
 
 BackendDatabase::~BackendDatabase() {
+    for (auto& [sql, statements] : idleStatements) {
+        for (sqlite3_stmt* statement : statements) {
+            sqlite3_finalize(statement);
+        }
+    }
     sqlite3_close(db);
+}
+
+sqlite3_stmt* BackendDatabase::Acquire(std::string_view sql, StatementPool*& pool) {
+    auto found = idleStatements.find(sql);
+    if (found == idleStatements.end()) {
+        found = idleStatements.emplace(std::string(sql), StatementPool()).first;
+    }
+    pool = &found->second;
+    if (!pool->empty()) {
+        sqlite3_stmt* statement = pool->back();
+        pool->pop_back();
+        return statement;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+void BackendDatabase::Release(StatementPool& pool, sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (pool.size() < 4) {
+        pool.push_back(statement);
+    } else {
+        sqlite3_finalize(statement);
+    }
+}
+
+Transaction::Transaction(BackendDatabase& database) : database(database) {
+    began = database.Execute("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (began && !done) {
+        database.Execute("ROLLBACK");
+    }
+}
+
+bool Transaction::Commit() {
+    if (!began || done) {
+        return false;
+    }
+    done = database.Execute("COMMIT");
+    return done;
 }
 
 bool BackendDatabase::Execute(std::string_view sql, std::string* error) {
@@ -69,16 +123,32 @@ int64_t BackendDatabase::TotalChanges() const {
     return sqlite3_total_changes64(db);
 }
 
-Statement::Statement(BackendDatabase& database, std::string_view sql) {
-    if (sqlite3_prepare_v2(database.Handle(), sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
-        SQLITE_OK) {
-        statement = nullptr;
-        failed = true;
-    }
+Statement::Statement(BackendDatabase& database, std::string_view sql) : database(&database) {
+    statement = database.Acquire(sql, pool);
+    failed = statement == nullptr;
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(statement);
+    if (statement != nullptr) {
+        database->Release(*pool, statement);
+    }
+}
+
+Statement& Statement::BindNull(int index) {
+    if (statement == nullptr || sqlite3_bind_null(statement, index) != SQLITE_OK) {
+        failed = true;
+    }
+    return *this;
+}
+
+bool Statement::Run() {
+    while (Step()) {
+    }
+    return !failed;
+}
+
+bool Statement::ColumnIsNull(int index) const {
+    return sqlite3_column_type(statement, index) == SQLITE_NULL;
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {

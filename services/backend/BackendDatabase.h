@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -35,8 +37,52 @@ public:
     static constexpr std::string_view kFileName = "backend.sqlite3";
 
 private:
+    friend class Statement;
     explicit BackendDatabase(sqlite3* db) : db(db) {}
+    // Prepared statements are kept by their text and reused: preparing costs more than most queries here.
+    using StatementPool = std::vector<sqlite3_stmt*>;
+    // A statement for `sql` and the pool it goes back to (a stable address).
+    sqlite3_stmt* Acquire(std::string_view sql, StatementPool*& pool);
+    void Release(StatementPool& pool, sqlite3_stmt* statement);
+
     sqlite3* db;
+    std::map<std::string, StatementPool, std::less<>> idleStatements;
+};
+
+// One write transaction (BEGIN IMMEDIATE): rolled back unless Commit succeeds, so a request's writes land whole
+// or not at all.
+class Transaction {
+public:
+    explicit Transaction(BackendDatabase& database);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool Began() const { return began; }
+    bool Commit();
+
+private:
+    BackendDatabase& database;
+    bool began = false;
+    bool done = false;
+};
+
+// A deferred transaction around a request's reads (and the odd small write), so its many statements share one
+// snapshot and one lock instead of taking one each. Commits when it ends.
+class ReadScope {
+public:
+    explicit ReadScope(BackendDatabase& database) : database(database), began(database.Execute("BEGIN")) {}
+    ~ReadScope() {
+        if (began && !database.Execute("COMMIT")) {
+            database.Execute("ROLLBACK");
+        }
+    }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    BackendDatabase& database;
+    bool began;
 };
 
 // One prepared statement; finalised with the object. Bind indices start at 1, column indices at 0.
@@ -50,13 +96,20 @@ public:
     bool Valid() const { return statement != nullptr; }
     Statement& Bind(int index, std::string_view text);
     Statement& Bind(int index, int64_t value);
+    Statement& Bind(int index, int value) { return Bind(index, static_cast<int64_t>(value)); }
+    Statement& BindNull(int index);
+    // Steps a statement without results: true when it ran to the end.
+    bool Run();
     // Advances: true while a row is available; false when done or failed (see Failed).
     bool Step();
     bool Failed() const { return failed; }
     std::string ColumnText(int index) const;
     int64_t ColumnInt(int index) const;
+    bool ColumnIsNull(int index) const;
 
 private:
+    BackendDatabase* database = nullptr;
+    std::vector<sqlite3_stmt*>* pool = nullptr;
     sqlite3_stmt* statement = nullptr;
     bool failed = false;
 };

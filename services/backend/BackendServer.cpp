@@ -4,6 +4,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <future>
 #include <thread>
@@ -12,6 +14,8 @@
 #include "services/backend/BackendDatabase.h"
 #include "services/backend/BackendSession.h"
 #include "services/backend/Endpoints.h"
+#include "services/backend/GameCatalogue.h"
+#include "services/backend/MatchQueue.h"
 #include "services/backend/Router.h"
 #include "services/backend/TokenStore.h"
 
@@ -29,6 +33,7 @@ constexpr size_t kMaxRefusingSessions = 64;
 struct BackendServer::Impl {
     BackendSettings settings;
     std::unique_ptr<BackendDatabase> database;
+    std::unique_ptr<GameCatalogue> catalogue;
     std::unique_ptr<TokenStore> tokens;
     std::unique_ptr<BackendContext> context;
     std::unique_ptr<Router> router;
@@ -36,6 +41,7 @@ struct BackendServer::Impl {
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
+    std::unique_ptr<asio::steady_timer> queueSweep;
     std::thread thread;
     uint16_t port = 0;
     bool running = false;
@@ -70,6 +76,18 @@ struct BackendServer::Impl {
         });
     }
 
+    void ScheduleSweep() {
+        queueSweep->expires_after(std::chrono::milliseconds(
+            static_cast<int64_t>(std::max(settings.queueSweepSeconds, 0.01) * 1000)));
+        queueSweep->async_wait([this](boost::system::error_code ec) {
+            if (ec) {
+                return;
+            }
+            MatchQueue::Sweep(*context);
+            ScheduleSweep();
+        });
+    }
+
     void Run() {
         // A handler that throws must not end the server: log and go on serving.
         while (true) {
@@ -85,6 +103,7 @@ struct BackendServer::Impl {
     }
 
     void TearDown() {
+        queueSweep.reset();
         acceptRetry.reset();
         acceptor.reset();
         io.reset();
@@ -92,6 +111,7 @@ struct BackendServer::Impl {
         router.reset();
         context.reset();
         tokens.reset();
+        catalogue.reset();
         database.reset();
         port = 0;
         running = false;
@@ -119,10 +139,20 @@ bool BackendServer::Start(std::string* error) {
         impl->TearDown();
         return false;
     }
+    impl->catalogue = GameCatalogue::Load(impl->settings, problem);
+    if (impl->catalogue == nullptr) {
+        if (error != nullptr) {
+            *error = problem;
+        }
+        impl->TearDown();
+        return false;
+    }
     impl->tokens = std::make_unique<TokenStore>(
         *impl->database, [settings = &impl->settings] { return UnixSeconds(*settings); },
         impl->settings.tokenLifetimeSeconds);
-    impl->context = std::make_unique<BackendContext>(BackendContext{impl->settings, *impl->database, *impl->tokens});
+    impl->context = std::make_unique<BackendContext>(
+        BackendContext{impl->settings, *impl->database, *impl->tokens, *impl->catalogue});
+    SeedRandom(*impl->context);
     impl->router = std::make_unique<Router>(*impl->context);
     RegisterEndpoints(*impl->router, *impl->context);
     impl->shared = std::make_unique<SessionShared>(SessionShared{impl->settings, *impl->context, *impl->router});
@@ -130,6 +160,7 @@ bool BackendServer::Start(std::string* error) {
     impl->io = std::make_unique<asio::io_context>(1);
     impl->acceptor = std::make_unique<tcp::acceptor>(*impl->io);
     impl->acceptRetry = std::make_unique<asio::steady_timer>(*impl->io);
+    impl->queueSweep = std::make_unique<asio::steady_timer>(*impl->io);
     boost::system::error_code ec;
     const asio::ip::address address = asio::ip::make_address(impl->settings.bindAddress, ec);
     const tcp::endpoint endpoint(address, impl->settings.port);
@@ -156,6 +187,7 @@ bool BackendServer::Start(std::string* error) {
     impl->port = impl->acceptor->local_endpoint().port();
     impl->running = true;
     impl->Accept();
+    impl->ScheduleSweep();
     impl->thread = std::thread([impl = impl.get()] { impl->Run(); });
     impl->context->Log(BackendLogLevel::Info, "Backend listening on " + BaseUrl());
     return true;

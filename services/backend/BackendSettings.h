@@ -3,10 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace Korvel::Services::Backend {
+
+class MatchmakingPush;
 
 enum class BackendLogLevel { Info, Warning, Error };
 // Receives the server's log lines, on the server thread. Lines never carry passwords, tokens or form values.
@@ -46,6 +51,27 @@ struct BackendSettings {
     // answered 503. Idle sockets, however many, then cannot keep a request from an answer.
     size_t maxConnections = 256;
     double busyIdleTimeoutSeconds = 2.0;
+
+    // The game-data document (JSON) that prices, rates, reroll costs, items, default equipment, name rules and room
+    // sizes are read from. `gameDataText`, when set, is the document itself; otherwise `gameDataPath` names the
+    // file; when both are empty, "hushling-gamedata.json" in the folder named by the environment variable
+    // HUSHLING_DATA, else the repository's data folder. A document that cannot be read keeps the server from starting.
+    std::string gameDataText;
+    std::string gameDataPath;
+    // Requests whose "client_version" header is below this dotted version (or absent) are refused with "1000007";
+    // empty: every version is served.
+    std::string minimumClientVersion;
+    // What a new player starts with, by currency id; the wallet always carries all five currencies.
+    std::map<std::string, int64_t> startingWallet = {
+        {"Gold", 1000}, {"Gem", 100}, {"CharacterTicket", 0}, {"WeaponTicket", 0}, {"Guarantee", 0}};
+    // Uses of each default booster a new player owns.
+    int64_t startingBoosterAmount = 5;
+    // Seed of the loot-box draws; empty: from the system's random source. Tests set it for repeatable draws.
+    std::optional<uint64_t> randomSeed;
+    // Receives each group the match queue forms, on the server thread. Null: groups are formed and logged only.
+    std::shared_ptr<MatchmakingPush> matchmakingPush;
+    // How often the server looks at the match queue for players who have waited long enough.
+    double queueSweepSeconds = 1.0;
 
     // Seconds since the Unix epoch; empty: the system clock. Tests set it to move time without waiting.
     std::function<int64_t()> clock;

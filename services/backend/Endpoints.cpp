@@ -1,13 +1,23 @@
 #include "services/backend/Endpoints.h"
 
 #include "services/backend/AuthController.h"
+#include "services/backend/EquipmentController.h"
 #include "services/backend/HealthController.h"
+#include "services/backend/MatchController.h"
+#include "services/backend/MatchQueue.h"
+#include "services/backend/PlayerController.h"
+#include "services/backend/RoomController.h"
 
 namespace Korvel::Services::Backend {
 
 void RegisterEndpoints(Router& router, BackendContext& context) {
     HealthController::Register(router, context);
     AuthController::Register(router, context);
+    PlayerController::Register(router, context);
+    RoomController::Register(router, context);
+    MatchQueue::Register(router, context);
+    MatchController::Register(router, context);
+    EquipmentController::Register(router, context);
 }
 
 }  // namespace Korvel::Services::Backend

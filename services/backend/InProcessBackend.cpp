@@ -6,6 +6,8 @@
 #include "services/backend/BackendDatabase.h"
 #include "services/backend/BackendSession.h"
 #include "services/backend/Endpoints.h"
+#include "services/backend/GameCatalogue.h"
+#include "services/backend/MatchQueue.h"
 #include "services/backend/Router.h"
 #include "services/backend/TokenStore.h"
 
@@ -18,15 +20,28 @@ InProcessBackend::InProcessBackend(BackendSettings settingsIn) : settings(std::m
     if (database == nullptr) {
         throw std::runtime_error("InProcessBackend: " + error);
     }
+    catalogue = GameCatalogue::Load(settings, error);
+    if (catalogue == nullptr) {
+        throw std::runtime_error("InProcessBackend: " + error);
+    }
     tokens = std::make_unique<TokenStore>(
         *database, [this] { return UnixSeconds(settings); }, settings.tokenLifetimeSeconds);
-    context = std::make_unique<BackendContext>(BackendContext{settings, *database, *tokens});
+    context = std::make_unique<BackendContext>(BackendContext{settings, *database, *tokens, *catalogue});
+    SeedRandom(*context);
     router = std::make_unique<Router>(*context);
     RegisterEndpoints(*router, *context);
     shared = std::make_unique<SessionShared>(SessionShared{settings, *context, *router});
 }
 
 InProcessBackend::~InProcessBackend() = default;
+
+void InProcessBackend::SweepMatchQueue() {
+    MatchQueue::Sweep(*context);
+}
+
+int64_t InProcessBackend::DatabaseChanges() const {
+    return database->TotalChanges();
+}
 
 std::vector<ServedExchange> InProcessBackend::Serve(std::string_view bytes) {
     return ServeBytes(bytes, *shared);

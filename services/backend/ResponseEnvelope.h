@@ -11,6 +11,27 @@ namespace ErrorCodes {
 inline constexpr std::string_view kDefault = "9999999";
 inline constexpr std::string_view kNetworkRequest = "1000001";
 inline constexpr std::string_view kClientVersion = "1000007";
+inline constexpr std::string_view kGetRoomList = "2000201";
+inline constexpr std::string_view kCreateRoom = "2000202";
+inline constexpr std::string_view kJoinRoom = "2000203";
+inline constexpr std::string_view kLeaveRoom = "2000204";
+inline constexpr std::string_view kMigrateHost = "2000205";
+inline constexpr std::string_view kSyncAlive = "2000206";
+inline constexpr std::string_view kStartMatch = "2000207";
+inline constexpr std::string_view kEndMatch = "2000208";
+inline constexpr std::string_view kMatchMaking = "2000230";
+inline constexpr std::string_view kScoreValidation = "2000301";
+inline constexpr std::string_view kRoomPassword = "2000403";
+inline constexpr std::string_view kRoomNotFound = "2000404";
+inline constexpr std::string_view kPlayerNotFound = "3000404";
+inline constexpr std::string_view kSocialId = "3000001";
+inline constexpr std::string_view kInvalidName = "3000002";
+inline constexpr std::string_view kUpdateName = "3000003";
+inline constexpr std::string_view kPlayerExist = "4000501";
+inline constexpr std::string_view kGetPlayerWithSocial = "4000502";
+inline constexpr std::string_view kRegisterWithSocial = "4000503";
+inline constexpr std::string_view kGetPlayerById = "4000504";
+inline constexpr std::string_view kGuestBindSocial = "4000505";
 }  // namespace ErrorCodes
 
 // What a handler answers: an HTTP status and the envelope that goes out as the JSON body.

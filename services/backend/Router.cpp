@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "services/backend/BackendContext.h"
+#include "services/backend/BackendSettings.h"
 #include "services/backend/TokenStore.h"
 
 namespace Korvel::Services::Backend {
@@ -27,6 +30,36 @@ std::string MediaType(std::string_view contentType) {
         type.remove_prefix(1);
     }
     return Lowercase(type);
+}
+
+// Dotted versions compared part by part as numbers ("1.10" is above "1.9"); a missing part counts as 0. A part
+// that is not a number makes the version unreadable, which counts as too old.
+bool VersionBelow(std::string_view version, std::string_view minimum) {
+    const auto parts = [](std::string_view text, std::vector<long>& out) {
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t dot = std::min(text.find('.', start), text.size());
+            const std::string_view part = text.substr(start, dot - start);
+            if (part.empty() || part.size() > 9 ||
+                !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+                return false;
+            }
+            out.push_back(std::stol(std::string(part)));
+            start = dot + 1;
+        }
+        return true;
+    };
+    std::vector<long> have;
+    std::vector<long> want;
+    if (!parts(minimum, want)) {
+        return false;
+    }
+    if (!parts(version, have)) {
+        return true;
+    }
+    have.resize(std::max(have.size(), want.size()));
+    want.resize(have.size());
+    return have < want;
 }
 
 }  // namespace
@@ -77,6 +110,14 @@ BackendReply Router::Run(const Route& route, BackendRequest& request) const {
             return Refuse(401, request.path, "The bearer token is invalid or has expired.");
         }
         request.token = std::string(*token);
+    }
+    if (!context.settings.minimumClientVersion.empty() && route.path != "/health") {
+        const std::optional<std::string_view> version = request.Header("client_version");
+        if (!version || VersionBelow(*version, context.settings.minimumClientVersion)) {
+            return Envelope::Failure(200, route.name, ErrorCodes::kClientVersion,
+                                     "This client version is no longer supported; please update the game.",
+                                     context.NowMillis());
+        }
     }
 
     FormParseResult query = ParseUrlEncoded(request.rawQuery);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "services/backend/BackendSchema.h"
 #include "services/backend/ResponseEnvelope.h"
 #include "services/backend/RunBackend.h"
 #include "tests/backend/BackendTestSupport.h"
@@ -65,7 +66,7 @@ TEST_F(BackendServerTest, HealthAnswersWithoutTokenAndHeadProbesWork) {
     EXPECT_EQ(Keys(body), kEnvelopeKeys);
     EXPECT_EQ(body["IsSuccess"], true);
     EXPECT_EQ(body["Data"]["Status"], "Ok");
-    EXPECT_EQ(body["Data"]["SchemaVersion"], 1);
+    EXPECT_EQ(body["Data"]["SchemaVersion"], static_cast<int>(BackendSchema::Migrations().size()));
 
     auto head = backend.Get("/HEALTH");  // paths match without regard to case
     head.method = HttpMethod::Head;
