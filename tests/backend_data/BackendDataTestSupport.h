@@ -3,11 +3,14 @@
 // SoundID.h first: it must be seen before Korvel::Hushling::Utilities is declared.
 #include "game/core/sound/SoundID.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/backend/environment/GameEnvironmentConfig.h"
 #include "game/backend/network/ConnectionIdSource.h"
 #include "game/backend/network/NetworkBackendManager.h"
 #include "game/backend/remoteconfig/RemoteConfigController.h"
@@ -55,6 +58,26 @@ struct World {
     }();
 
     bool Logged(std::string_view text) const { return log.Contains(text); }
+
+    // Sends from now on, to http://127.0.0.1:<port>/body (a MisbehavingServer answers "/body/<name>" with the body
+    // set under <name>, such as "api/Player/update_name").
+    void Serve(uint16_t port) {
+        manager->useLocalServer = true;
+        manager->localServerUri = "http://127.0.0.1:" + std::to_string(port) + "/body";
+        manager->OnGameConfigGenerateSuccessCallback(
+            std::make_shared<Korvel::Hushling::GameEnvironment::GameEnvironmentConfig>(
+                Korvel::Hushling::GameEnvironment::GameEnvironmentConfig::ForLocalStack(port)));
+    }
+    // Steps frames (real time passing) until `done` holds, for at most three seconds.
+    template <class F>
+    bool StepUntil(F done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            runtime.StepFor(1, 1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
 
     // The game data of data/, initialised as at start-up.
     Korvel::Hushling::GameData::GameDataManager& GameData() {
