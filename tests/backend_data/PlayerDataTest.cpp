@@ -205,7 +205,7 @@ TEST(LootBoxes, TooLittleCurrencySendsNothing) {
     EXPECT_FALSE(world.loot.CanOpen("no_such_box"));
     world.loot.Open("lootbox_premium_gem");
     world.loot.Open("");
-    world.StepUntil([] { return false; });
+    world.runtime.StepFor(10, 1.0 / 60);
     EXPECT_EQ(world.server.RequestCount(), 0u);
     EXPECT_TRUE(world.finished.empty());
     EXPECT_TRUE(world.Logged("Loot box: Player doesn't have enough currency to open loot box id - lootbox_premium_gem"));
@@ -233,7 +233,6 @@ TEST(LootBoxes, AnswersReplaceOrKeepTheWallet) {
         world.server.SetBody("api/LootBox/open", c.body);
         world.loot.Open("lootbox_premium_gem");
         ASSERT_TRUE(world.StepUntil([&] { return world.server.RequestCount() == 1 && !world.manager->HasRequestInFlight(); }));
-        world.StepUntil([&] { return !world.finished.empty(); });
         EXPECT_EQ(world.finished, c.finished);
         EXPECT_EQ(user.PlayerWallet->GetPlayerCurrency(CurrencyId::Gem), c.gem);
         EXPECT_EQ(user.PlayerWallet->GetPlayerCurrency(CurrencyId::Gold), c.gold);

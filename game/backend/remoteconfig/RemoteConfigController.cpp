@@ -111,12 +111,17 @@ bool RemoteConfigController::FetchAndActivate() {
     isFetched = true;
     auto config = std::make_shared<GameEnvironment::GameEnvironmentConfig>();
     std::string text = BuiltIn(environmentResource), error;
-    if (text.empty() || !Json::GameDataJson::TryRead(std::string_view(text), *config, error)) {
-        DebugLogHelper::LogError("[RemoteConfigController] FetchAndActivate : the deployment document \"" +
-                                 environmentResource + "\" does not read. " + error);
-        isFetched = false;
+    if (text.empty()) {
+        DebugLogHelper::LogWarning("[RemoteConfigController] FetchAndActivate : no deployment document \"" +
+                                   environmentResource + "\"; no environment record.");
         gameConfig.reset();
-        return false;
+        return true;
+    }
+    if (!Json::GameDataJson::TryRead(std::string_view(text), *config, error)) {
+        DebugLogHelper::LogError("[RemoteConfigController] FetchAndActivate : the deployment document \"" +
+                                 environmentResource + "\" does not read; no environment record. " + error);
+        gameConfig.reset();
+        return true;
     }
     if (const auto& address = CurrentServicesAddress()) {
         config->IsSSL = address->isSsl;

@@ -30,8 +30,8 @@ public:
     using GameConfigCallback = std::function<void(std::shared_ptr<const GameEnvironment::GameEnvironmentConfig>)>;
 
     // Starts a fetch (raising OnFetchConfigStarted), then generates the environment record and hands it to the
-    // callbacks; true when the configuration is active. A deployment document that does not read fails the fetch
-    // with an error line and generates nothing.
+    // callbacks; true when the configuration is active. A deployment document that does not read generates no
+    // record (with an error line); the data documents are still served.
     bool FetchAndActivate();
     // Calls `callback` with every record generated from now on, and at once with the current one. Keyed by
     // `owner`, which removes it.
