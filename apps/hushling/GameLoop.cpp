@@ -52,13 +52,18 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
             if (v == nullptr)
                 return std::nullopt;
             options.dataDirectory = *v;
+        } else if (a == "--services") {
+            const std::string* v = value("--services");
+            if (v == nullptr)
+                return std::nullopt;
+            options.servicesAddress = *v;
         } else if (a == "--scene") {
             const std::string* v = value("--scene");
             if (v == nullptr)
                 return std::nullopt;
             options.bootScene = *v;
         } else {
-            error = "unknown option '" + a + "' (options: --headless, --frames N, --data DIR, --fast, --scene NAME)";
+            error = "unknown option '" + a + "' (options: --headless, --frames N, --data DIR, --fast, --scene NAME, --services URL)";
             return std::nullopt;
         }
     }

@@ -14,6 +14,8 @@ struct GameLoopOptions {
     // Step on a simulated clock (1/target seconds a frame) without waiting for real time.
     bool fast = false;
     std::string bootScene = "InitialLoading";
+    // "http(s)://host:port" of the local service stack; "" keeps the deployment document's.
+    std::string servicesAddress;
 };
 
 // Parses the command line; on failure returns nullopt and writes the reason to `error`.

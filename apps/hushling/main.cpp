@@ -5,6 +5,7 @@
 
 #include "GameLoop.h"
 #include "apps/hushling/DataLocation.h"
+#include "game/backend/remoteconfig/RemoteConfigController.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
     auto options = ParseGameLoopOptions(args, error);
     if (!options) {
         std::fprintf(stderr, "hushling: %s\n", error.c_str());
+        return 2;
+    }
+    if (!Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::SetServicesAddress(options->servicesAddress,
+                                                                                       error)) {
+        std::fprintf(stderr, "hushling: --services %s: %s\n", options->servicesAddress.c_str(), error.c_str());
         return 2;
     }
     if (!ChooseDataDirectory(*options, argv[0])) {

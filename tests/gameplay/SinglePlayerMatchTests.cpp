@@ -225,7 +225,9 @@ TEST(SinglePlayerMatch, APlayerLeavingTheRoomLeavesTheTeamsAndCanEndTheMatch) {
 
 TEST(SinglePlayerMatch, TheStageChosenAtTheStartIsTheOneLoaded) {
     SingleMatch m;
-    m.game.Root()->GetUserDataManager()->OnUserSignedIn(UserData::PlayerModel{"me", "Me", {}});
+    Korvel::Generic::NetworkBackend::EventResponseModel<UserData::PlayerModel> signedIn;
+    signedIn.Data = UserData::PlayerModel{"me", "Me", {}};
+    m.game.Root()->GetUserDataManager()->OnUserSignedIn(signedIn);
     ASSERT_TRUE(m.StartMatch());  // the match starts on "stage1"
     ASSERT_TRUE(m.RunUntil([&] { return m.InState(GameplayState::PlayDay1); }, 60 * 20));
     EXPECT_EQ(m.gameplay->GetStageController()->LoadedStageName(), "Stage01");

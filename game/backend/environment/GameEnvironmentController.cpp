@@ -12,8 +12,11 @@ GameEnvironmentController::~GameEnvironmentController() {
 }
 
 void GameEnvironmentController::Init() {
-    if (SharedContext::Get<FireBaseRemoteConfig::RemoteConfigController>() != nullptr)
+    if (auto* remote = SharedContext::Get<FireBaseRemoteConfig::RemoteConfigController>()) {
+        if (auto current = remote->GameConfig())
+            Init(std::make_shared<GameEnvironmentConfig>(*current));
         return;
+    }
     Init(std::make_shared<GameEnvironmentConfig>());
 }
 

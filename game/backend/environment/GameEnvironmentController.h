@@ -19,8 +19,7 @@ public:
     GameEnvironmentController& operator=(const GameEnvironmentController&) = delete;
 
     // With no RemoteConfigController registered: registers a new record holding the defaults. With one: registers
-    // its current record, which its first form never generates, so nothing is registered (the remote
-    // configuration calls Init(record) once it has one). A taken key is refused by the registry.
+    // a copy of its current record, nothing before its first fetch. A taken key is refused by the registry.
     void Init();
     // Registers `current` (none: nothing).
     void Init(std::shared_ptr<GameEnvironmentConfig> current);

@@ -62,9 +62,13 @@ void NetworkBackendManager::Awake() {
     pump = std::make_unique<Platform::Http::HttpPump>(*runtime, *client);
 
     remoteConfigController.Reset(SharedContext::Get<RemoteConfigController>());
-    if (auto* remote = remoteConfigController.Get())
+    if (auto* remote = remoteConfigController.Get()) {
         remote->OnFetchConfigStarted.Subscribe(this, &NetworkBackendManager::OnFetchConfigStarted);
-    else
+        remote->AddOnGameConfigGenerateSuccessCallback(
+            this, [this](std::shared_ptr<const GameEnvironmentConfig> config) {
+                OnGameConfigGenerateSuccessCallback(std::move(config));
+            });
+    } else
         kLog.DebugLogWarning(
             "NetworkBackendManager: no RemoteConfigController is registered; configurations come "
             "only through OnGameConfigGenerateSuccessCallback.");
@@ -80,8 +84,10 @@ void NetworkBackendManager::OnDestroy() {
     requestingRequests.clear();
     AbortCurrentRequest();
     currentRequest.reset();
-    if (auto* remote = remoteConfigController.Get())
+    if (auto* remote = remoteConfigController.Get()) {
         remote->OnFetchConfigStarted.Unsubscribe(this, &NetworkBackendManager::OnFetchConfigStarted);
+        remote->RemoveOnGameConfigGenerateSuccessCallback(this);
+    }
     remoteConfigController.Reset();
     gameConfig.reset();
     registration.Release();

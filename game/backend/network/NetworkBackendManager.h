@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "game/backend/environment/GameEnvironmentConfig.h"
+#include "game/backend/network/ConnectionIdSource.h"
 #include "game/backend/network/BaseResponseModel.h"
 #include "game/backend/network/RequestDetails.h"
 #include "game/core/utilities/SharedContext.h"
@@ -93,6 +94,11 @@ public:
     // stays.
     void OnFetchConfigStarted();
 
+    // The push hub's connection-id source of the requests that identify the client; none until the hub hands
+    // one over (held weakly: a source that is gone is none).
+    void SetConnectionIdSource(std::weak_ptr<IConnectionIdSource> source) { connectionIdSource = std::move(source); }
+    std::shared_ptr<IConnectionIdSource> ConnectionIdSource() const { return connectionIdSource.lock(); }
+
     size_t QueuedCount() const { return waitToRequestQueue.size(); }
     bool HasRequestInFlight() const { return currentRequest.has_value(); }
 
@@ -130,6 +136,7 @@ private:
     unsigned clearEpoch = 0;
     int completionDepth = 0;
 
+    std::weak_ptr<IConnectionIdSource> connectionIdSource;
     std::shared_ptr<Platform::Http::HttpClient> client;
     std::unique_ptr<Platform::Http::HttpPump> pump;
 };

@@ -54,7 +54,9 @@ std::optional<UserData::PlayerModel> LoadRecord(const std::string& guestId) {
                 for (auto& c : checkpoints)
                     if (c.is_string())
                         ids.push_back(c.get<std::string>());
-            model.Tutorials[group] = std::move(ids);
+            if (!model.Tutorials)
+                model.Tutorials.emplace();
+            (*model.Tutorials)[group] = std::move(ids);
         }
     }
     return model;

@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "game/core/utilities/json/JsonEnumNames.h"
 
 namespace Korvel::Hushling::NetworkBackend {
 
@@ -24,3 +28,15 @@ inline constexpr std::array<EquipmentSocketTypeEnum, 7> kAllEquipmentSocketTypes
     EquipmentSocketTypeEnum::CatchingEffect};
 
 }  // namespace Korvel::Hushling::NetworkBackend
+
+template <>
+struct Korvel::Hushling::Json::JsonEnumNames<Korvel::Hushling::NetworkBackend::EquipmentSocketTypeEnum> {
+    using E = Korvel::Hushling::NetworkBackend::EquipmentSocketTypeEnum;
+    static constexpr std::array<std::pair<std::string_view, E>, 7> kMembers{{{"Weapon", E::Weapon},
+                                                                             {"Hat", E::Hat},
+                                                                             {"UpperBody", E::UpperBody},
+                                                                             {"LowerBody", E::LowerBody},
+                                                                             {"HiderBooster", E::HiderBooster},
+                                                                             {"SeekerBooster", E::SeekerBooster},
+                                                                             {"CatchingEffect", E::CatchingEffect}}};
+};

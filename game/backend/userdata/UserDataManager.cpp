@@ -1,5 +1,6 @@
 #include "game/backend/userdata/UserDataManager.h"
 
+#include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/SharedContext.h"
 
 namespace Korvel::Hushling::UserData {
@@ -23,9 +24,15 @@ void UserDataManager::Dispose() {
     userData.reset();
 }
 
-void UserDataManager::OnUserSignedIn(const PlayerModel& answer) {
-    userData = std::make_unique<UserDataModel>(answer);
-    PlayerModelUpdated.Invoke(userData.get());
+void UserDataManager::OnUserSignedIn(const Generic::NetworkBackend::EventResponseModel<PlayerModel>& response) {
+    if (!response.Data) {
+        Utilities::DebugLogHelper::LogError("UserDataManager: OnUserSignedIn was called without a player.");
+        return;
+    }
+    auto model = std::make_unique<UserDataModel>();
+    model->SetPlayerData(*response.Data);
+    userData = std::move(model);
+    PlayerModelUpdated.Invoke(*response.Data);
 }
 
 }  // namespace Korvel::Hushling::UserData

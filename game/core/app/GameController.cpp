@@ -168,7 +168,10 @@ void GameController::OnDisconnected() {
 void GameController::OnUserSignedIn(const UserData::PlayerModel& answer) {
     if (userDataManager == nullptr)
         return;
-    userDataManager->OnUserSignedIn(answer);
+    Generic::NetworkBackend::EventResponseModel<UserData::PlayerModel> response;
+    response.IsSuccess = true;
+    response.Data = answer;
+    userDataManager->OnUserSignedIn(response);
     equipmentManager->Setup(userDataManager->UserData());
 }
 

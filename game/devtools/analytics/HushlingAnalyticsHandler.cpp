@@ -48,6 +48,10 @@ void HushlingAnalyticsHandler::SendMatchResumeRegularMatch(const std::string& ma
          "SendMatchResumeRegularMatch");
 }
 
+void HushlingAnalyticsHandler::SendGenericErrorPopup(const std::string& errorCode) {
+    Send("Generic_errorPopup errorCode=" + errorCode, "SendGenericErrorPopup");
+}
+
 void HushlingAnalyticsHandler::Flush() {
     flushed = sent.size();
     Utilities::DebugLogHelper::Log("[HushlingAnalyticsHandler] Flush : " + std::to_string(flushed) + " event(s)");

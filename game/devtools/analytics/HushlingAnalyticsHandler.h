@@ -26,6 +26,8 @@ public:
     void SendMatchPauseRegularMatch(const std::string& matchId, Team::PlayerRole playerRole);
     // "Gameplay_matchResume_RegularMatch" with "matchID", "playerRole" and "pauseTime" (whole seconds).
     void SendMatchResumeRegularMatch(const std::string& matchId, Team::PlayerRole playerRole, int pauseTime);
+    // "Generic_errorPopup" with "errorCode": the code as asked, before any fallback to the default one.
+    void SendGenericErrorPopup(const std::string& errorCode);
     void Flush();
 
     HushlingAnalyticsManager& Manager() { return manager; }

@@ -21,6 +21,7 @@
 #include "game/core/utilities/OrderedMap.h"
 #include "game/core/utilities/SerializableStringEnum.h"
 #include "game/core/utilities/StringExtension.h"
+#include "game/core/utilities/json/JsonEnumNames.h"
 #include "game/core/utilities/json/JsonParse.h"
 #include "game/core/utilities/json/JsonRecord.h"
 #include "game/core/utilities/json/JsonTypeName.h"
@@ -326,6 +327,8 @@ private:
             return std::string(std::string_view(key));
         else if constexpr (std::is_integral_v<K>)
             return std::to_string(key);
+        else if constexpr (std::is_enum_v<K>)
+            return std::to_string(static_cast<std::underlying_type_t<K>>(key));
         else
             static_assert(Detail::AlwaysFalse<K>, "map keys are strings or integers");
     }
@@ -349,6 +352,8 @@ public:
             if constexpr (D == Dialect::Typed)
                 CheckType(json, TypeTag<T>());
             ReadMembers(json, out);
+            if constexpr (PostReadRecord<T>)
+                RunPostRead(out);
         } else if constexpr (Detail::IsOptional<T>::value) {
             if (json.is_null()) {
                 out.reset();
@@ -402,6 +407,8 @@ public:
             out = Floating<T>(json);
         } else if constexpr (std::is_same_v<T, std::string>) {
             out = Text(json);
+        } else if constexpr (NamedEnum<T> && D == Dialect::Backend) {
+            out = NamedEnumeration<T>(json);
         } else if constexpr (std::is_enum_v<T>) {
             out = static_cast<T>(Integer<std::underlying_type_t<T>>(json));
         } else if constexpr (Detail::IsBasicJson<T>::value) {
@@ -558,6 +565,11 @@ private:
                     return Integer<K>(*number);
             }
             Fail("the key " + Detail::Quote(text) + " is no integer in range");
+        } else if constexpr (NamedEnum<K>) {
+            auto key = EnumFromText<K>(text);
+            if (!key)
+                Fail("the key " + Detail::Quote(text) + " names no member");
+            return *key;
         } else {
             static_assert(Detail::AlwaysFalse<K>, "map keys are strings or integers");
         }
@@ -684,6 +696,30 @@ private:
     }
 
     static constexpr bool kLenient = D == Dialect::GameData;
+
+    // Backend enumerations arrive as a number or as a member's name (letter case aside); other names are refused.
+    template <class E>
+    E NamedEnumeration(const Json& json) const {
+        if (json.is_string()) {
+            const auto& text = json.template get_ref<const std::string&>();
+            if (auto named = EnumFromName<E>(text))
+                return *named;
+            Fail(Detail::Quote(text) + " names no member");
+        }
+        // A number is taken as it is, member or not: the backend may know members this client does not.
+        return static_cast<E>(Integer<std::underlying_type_t<E>>(json));
+    }
+
+    template <class T>
+    void RunPostRead(T& out) const {
+        try {
+            out.OnDeserialized();
+        } catch (const CodecError&) {
+            throw;
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+    }
 
     size_t maxDepth;
     size_t maxMapEntries;
