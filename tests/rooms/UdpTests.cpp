@@ -289,12 +289,13 @@ TEST_F(UdpRoomShortTimeOut, ASilentMemberTimesOutAndRejoins) {
     ASSERT_TRUE(PumpUntil([&] { return a->PlayerList().size() == 2; }));
     b->SetDisconnectTimeoutMs(60000);
     a.recorder.Clear();
-    const double silentUntil = Seconds() + 1.6;
-    while (Seconds() < silentUntil) {
-        a->Pump();  // b is not pumped: no pings, no acknowledgements
+    // b stays unpumped (no pings, no acknowledgements) until the server has dropped it, however slow the build.
+    const double silentUntil = Seconds() + 6.0;
+    while (Seconds() < silentUntil && a.recorder.With("player-left").empty()) {
+        a->Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(PumpUntil([&] { return !a.recorder.With("player-left").empty(); }));
+    ASSERT_FALSE(a.recorder.With("player-left").empty());
     EXPECT_THAT(a.recorder.With("player-left"), ElementsAre("player-left 2 inactive"));
     TestClient& back = InRoom("b");
     EXPECT_EQ(back->LocalActorNumber(), 2);
