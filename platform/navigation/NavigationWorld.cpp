@@ -88,10 +88,24 @@ NavigationWorld::~NavigationWorld() {
         runtime->RemovePhaseCallback(phaseToken);
 }
 
+namespace {
+std::vector<NavigationWorld::WorldSetup>& WorldSetups() {
+    static std::vector<NavigationWorld::WorldSetup> setups;
+    return setups;
+}
+}  // namespace
+
+void NavigationWorld::AddWorldSetup(WorldSetup setup) {
+    WorldSetups().push_back(std::move(setup));
+}
+
 NavigationWorld& NavigationWorld::Of(Engine::Runtime& runtime) {
     NavigationWorld& world = runtime.Extension<NavigationWorld>();
-    if (world.runtime == nullptr)
+    if (world.runtime == nullptr) {
         world.Attach(runtime);
+        for (const WorldSetup& setup : WorldSetups())
+            setup(runtime, world);
+    }
     return world;
 }
 
