@@ -1,3 +1,6 @@
+
+
+
 #include <gtest/gtest.h>
 
 #include <array>
