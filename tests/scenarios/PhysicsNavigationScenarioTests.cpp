@@ -117,6 +117,7 @@ void Load(Yard& yard, Trace& trace) {
     ASSERT_TRUE(yard.navigation.SamplePosition({1, 0, 12}, near, 4.0f));
     EXPECT_TRUE(std::abs(near.position.x) >= 2.3f || std::abs(near.position.z - 12) >= 2.3f)
         << "a sample inside the shed snaps to the ground outside it, an agent radius off its walls";
+    EXPECT_NEAR(near.position.y, 0.0f, 0.2f);
 }
 
 // Two walkers cross the yard; a gate across their way starts carving once they are under way.
