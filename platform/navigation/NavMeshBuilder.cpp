@@ -47,7 +47,8 @@ struct TriangleSoup {
     // Box sources again as solids. Recast rasterises surfaces only, so a box taller than an agent would leave the
     // ground inside it walkable, a room under its lid; filling its columns closes that room.
     struct Solid {
-        Matrix4x4 worldToLocal;
+        // The box's local coordinates of the world point (x, y, z) are origin + x * alongX + y * up + z * alongZ.
+        Vector3 origin, alongX, up, alongZ;
         Vector3 half;
         float minX, minZ, maxX, maxZ;
     };
@@ -83,8 +84,17 @@ void AddBox(TriangleSoup& soup, const BoxSource& box, float walkableCos) {
     }
     const Vector3 centre = box.matrix.MultiplyPoint3x4(Vector3::zero);
     if (std::fabs(box.matrix.Determinant()) > 1e-12f) {
-        TriangleSoup::Solid solid{box.matrix.Inverse(), h, soup.Vertex(base).x, soup.Vertex(base).z,
-                                  soup.Vertex(base).x, soup.Vertex(base).z};
+        const Matrix4x4 toLocal = box.matrix.Inverse();
+        const Vector3 origin = toLocal.MultiplyPoint3x4(Vector3::zero);
+        TriangleSoup::Solid solid{origin,
+                                  toLocal.MultiplyPoint3x4(Vector3(1, 0, 0)) - origin,
+                                  toLocal.MultiplyPoint3x4(Vector3(0, 1, 0)) - origin,
+                                  toLocal.MultiplyPoint3x4(Vector3(0, 0, 1)) - origin,
+                                  h,
+                                  soup.Vertex(base).x,
+                                  soup.Vertex(base).z,
+                                  soup.Vertex(base).x,
+                                  soup.Vertex(base).z};
         for (int i = 1; i < 8; ++i) {
             const Vector3 corner = soup.Vertex(base + i);
             solid.minX = std::min(solid.minX, corner.x);
@@ -127,8 +137,8 @@ void AddMesh(TriangleSoup& soup, const MeshSource& mesh, float walkableCos) {
 
 // Where the vertical line through (x, z) runs inside a solid box: false when it misses.
 bool VerticalRun(const TriangleSoup::Solid& solid, float x, float z, float& low, float& high) {
-    const Vector3 origin = solid.worldToLocal.MultiplyPoint3x4(Vector3(x, 0, z));
-    const Vector3 up = solid.worldToLocal.MultiplyPoint3x4(Vector3(x, 1, z)) - origin;
+    const Vector3 origin = solid.origin + solid.alongX * x + solid.alongZ * z;
+    const Vector3& up = solid.up;
     low = -std::numeric_limits<float>::infinity();
     high = std::numeric_limits<float>::infinity();
     for (int axis = 0; axis < 3; ++axis) {
