@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -43,6 +44,16 @@ struct TriangleSoup {
     // Horizontal extent of each triangle, to pick the ones a tile needs.
     std::vector<float> boxes;  // minx, minz, maxx, maxz per triangle
 
+    // Box sources again as solids. Recast rasterises surfaces only, so a box taller than an agent would leave the
+    // ground inside it walkable, a room under its lid; filling its columns closes that room.
+    struct Solid {
+        // The box's local coordinates of the world point (x, y, z) are origin + x * alongX + y * up + z * alongZ.
+        Vector3 origin, alongX, up, alongZ;
+        Vector3 half;
+        float minX, minZ, maxX, maxZ;
+    };
+    std::vector<Solid> solids;
+
     int AddVertex(const Vector3& v) {
         verts.push_back(v.x);
         verts.push_back(v.y);
@@ -72,6 +83,27 @@ void AddBox(TriangleSoup& soup, const BoxSource& box, float walkableCos) {
         soup.AddVertex(box.matrix.MultiplyPoint3x4(local));
     }
     const Vector3 centre = box.matrix.MultiplyPoint3x4(Vector3::zero);
+    if (std::fabs(box.matrix.Determinant()) > 1e-12f) {
+        const Matrix4x4 toLocal = box.matrix.Inverse();
+        const Vector3 origin = toLocal.MultiplyPoint3x4(Vector3::zero);
+        TriangleSoup::Solid solid{origin,
+                                  toLocal.MultiplyPoint3x4(Vector3(1, 0, 0)) - origin,
+                                  toLocal.MultiplyPoint3x4(Vector3(0, 1, 0)) - origin,
+                                  toLocal.MultiplyPoint3x4(Vector3(0, 0, 1)) - origin,
+                                  h,
+                                  soup.Vertex(base).x,
+                                  soup.Vertex(base).z,
+                                  soup.Vertex(base).x,
+                                  soup.Vertex(base).z};
+        for (int i = 1; i < 8; ++i) {
+            const Vector3 corner = soup.Vertex(base + i);
+            solid.minX = std::min(solid.minX, corner.x);
+            solid.minZ = std::min(solid.minZ, corner.z);
+            solid.maxX = std::max(solid.maxX, corner.x);
+            solid.maxZ = std::max(solid.maxZ, corner.z);
+        }
+        soup.solids.push_back(solid);
+    }
     // Each face as a quad of corner bits; the winding is fixed per face so that its normal points away from the
     // centre whatever the matrix does (mirroring included).
     static constexpr int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
@@ -101,6 +133,55 @@ void AddMesh(TriangleSoup& soup, const MeshSource& mesh, float walkableCos) {
             std::swap(b, c);
         soup.AddTriangle(a, b, c, area, walkableCos);
     }
+}
+
+// Where the vertical line through (x, z) runs inside a solid box: false when it misses.
+bool VerticalRun(const TriangleSoup::Solid& solid, float x, float z, float& low, float& high) {
+    const Vector3 origin = solid.origin + solid.alongX * x + solid.alongZ * z;
+    const Vector3& up = solid.up;
+    low = -std::numeric_limits<float>::infinity();
+    high = std::numeric_limits<float>::infinity();
+    for (int axis = 0; axis < 3; ++axis) {
+        const float o = origin[axis], d = up[axis], h = solid.half[axis];
+        if (std::fabs(d) < 1e-9f) {
+            if (o < -h || o > h)
+                return false;
+            continue;
+        }
+        float t0 = (-h - o) / d, t1 = (h - o) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        low = std::max(low, t0);
+        high = std::min(high, t1);
+    }
+    return low <= high;
+}
+
+// Fills the columns of the heightfield whose centres lie inside a solid box with one unwalkable span from its
+// bottom to its top; Recast merges it with the spans of the box's faces, keeping the top's walkable flag.
+bool FillSolid(rcContext& context, rcHeightfield& hf, const TriangleSoup::Solid& solid, int mergeThreshold) {
+    const float heightVoxels = (hf.bmax[1] - hf.bmin[1]) / hf.ch;
+    const int x0 = std::max(0, static_cast<int>(std::floor((solid.minX - hf.bmin[0]) / hf.cs)));
+    const int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((solid.maxX - hf.bmin[0]) / hf.cs)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((solid.minZ - hf.bmin[2]) / hf.cs)));
+    const int z1 = std::min(hf.height - 1, static_cast<int>(std::floor((solid.maxZ - hf.bmin[2]) / hf.cs)));
+    for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+            float low, high;
+            if (!VerticalRun(solid, hf.bmin[0] + (x + 0.5f) * hf.cs, hf.bmin[2] + (z + 0.5f) * hf.cs, low, high))
+                continue;
+            const float bottom = (low - hf.bmin[1]) / hf.ch, top = (high - hf.bmin[1]) / hf.ch;
+            if (top < 0.0f || bottom > heightVoxels)
+                continue;
+            const int smin = std::clamp(static_cast<int>(std::floor(bottom)), 0, RC_SPAN_MAX_HEIGHT);
+            const int smax = std::clamp(static_cast<int>(std::ceil(std::min(top, heightVoxels))), smin + 1,
+                                        RC_SPAN_MAX_HEIGHT);
+            if (!rcAddSpan(&context, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax),
+                           RC_NULL_AREA, mergeThreshold))
+                return false;
+        }
+    }
+    return true;
 }
 
 struct RecastScratch {
@@ -151,6 +232,14 @@ bool BuildTile(const TriangleSoup& soup, const VoxelSettings& v, const Vector3& 
                               areas.data(), static_cast<int>(areas.size()), *s.solid, v.walkableClimb)) {
         error = "rasterising failed";
         return false;
+    }
+    for (const TriangleSoup::Solid& solid : soup.solids) {
+        if (solid.minX > tmax[0] || solid.maxX < tmin[0] || solid.minZ > tmax[2] || solid.maxZ < tmin[2])
+            continue;
+        if (!FillSolid(s.context, *s.solid, solid, v.walkableClimb)) {
+            error = "out of memory for a solid's spans";
+            return false;
+        }
     }
     rcFilterLowHangingWalkableObstacles(&s.context, v.walkableClimb, *s.solid);
     rcFilterLedgeSpans(&s.context, v.walkableHeight, v.walkableClimb, *s.solid);

@@ -88,10 +88,24 @@ NavigationWorld::~NavigationWorld() {
         runtime->RemovePhaseCallback(phaseToken);
 }
 
+namespace {
+std::vector<NavigationWorld::WorldSetup>& WorldSetups() {
+    static std::vector<NavigationWorld::WorldSetup> setups;
+    return setups;
+}
+}  // namespace
+
+void NavigationWorld::AddWorldSetup(WorldSetup setup) {
+    WorldSetups().push_back(std::move(setup));
+}
+
 NavigationWorld& NavigationWorld::Of(Engine::Runtime& runtime) {
     NavigationWorld& world = runtime.Extension<NavigationWorld>();
-    if (world.runtime == nullptr)
+    if (world.runtime == nullptr) {
         world.Attach(runtime);
+        for (const WorldSetup& setup : WorldSetups())
+            setup(runtime, world);
+    }
     return world;
 }
 
@@ -583,9 +597,10 @@ bool NavigationWorld::PlaceAgent(AgentRecord& r, const Vector3& point) {
         params.maxSpeed = std::max(0.0f, agent.speed);
         params.collisionQueryRange = params.radius * 12.0f;
         params.pathOptimizationRange = params.radius * 30.0f;
-        params.separationWeight = 2.0f;
-        params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                             DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+        // No separation: DetourCrowd pushes agents apart anywhere within the query range (six radii), which
+        // holds two agents walking side by side off their goals for good; avoidance alone keeps them from meeting.
+        params.updateFlags =
+            DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
         params.obstacleAvoidanceType = 3;
         int index = crowd.addAgent(Ptr(snapped), &params);
         if (index < 0) {

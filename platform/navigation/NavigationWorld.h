@@ -65,6 +65,12 @@ public:
     // The current runtime's world; nullptr without a current runtime.
     static NavigationWorld* Current();
 
+    // Process-wide set-up run on every world as it is made, before anything uses it: how a module this one does
+    // not depend on (the physics colliders) plugs into every runtime. Registered by static initialisers before
+    // main, read-only afterwards (worlds of runtimes on other threads read the list).
+    using WorldSetup = std::function<void(Engine::Runtime&, NavigationWorld&)>;
+    static void AddWorldSetup(WorldSetup setup);
+
     // Agent types: settings that builds and queries look up by id. Type 0 starts with the defaults.
     void SetAgentSettings(const AgentSettings& settings);
     AgentSettings GetAgentSettings(int agentTypeId) const;
@@ -93,8 +99,8 @@ public:
                        int agentTypeId = -1) const;
 
     // Where surfaces get their build sources. A collector appends the shapes it owns that match the query, and
-    // is called on the main thread when a surface starts a build. The physics module plugs its colliders in
-    // here: from its world's set-up it registers one collector that walks its enabled, non-trigger colliders
+    // is called on the main thread when a surface starts a build. The physics colliders come in here through
+    // platform/navphysics, whose world set-up registers one collector that walks its enabled, non-trigger colliders
     // whose object is active, in `query.scene` and on a layer in `query.layerMask`, and appends a BoxSource per
     // box collider (matrix: the object's local-to-world times a translation to the collider's centre; size: the
     // collider's size), a MeshSource per mesh collider (its mesh's vertices and indices with the object's

@@ -304,3 +304,21 @@ TEST(NavigationAgents, WithoutAutoBrakingAnAgentRunsPastItsStoppingPoint) {
     EXPECT_LT(unbraked, 3.0f - 0.4f);
     EXPECT_GT(unbraked, 1.0f);
 }
+
+TEST(NavigationAgents, AgentsWalkingSideBySideEachReachTheirOwnGoal) {
+    for (float apart : {1.5f, 4.0f}) {
+        SCOPED_TRACE(apart);
+        Scene s;
+        s.Register(OpenFloor());
+        NavMeshAgent* left = s.Agent(Vector3(-8, 0, -apart / 2), "Left");
+        NavMeshAgent* right = s.Agent(Vector3(-8, 0, apart / 2), "Right");
+        s.Frames(1);
+        const Vector3 leftGoal(8, 0, -apart / 2), rightGoal(8, 0, apart / 2);
+        ASSERT_TRUE(left->SetDestination(leftGoal));
+        ASSERT_TRUE(right->SetDestination(rightGoal));
+        s.Frames(400);
+        EXPECT_LT(Flat(left->transform().position(), leftGoal), 0.1f);
+        EXPECT_LT(Flat(right->transform().position(), rightGoal), 0.1f);
+        EXPECT_LT(left->velocity().Magnitude() + right->velocity().Magnitude(), 0.05f);
+    }
+}

@@ -193,3 +193,34 @@ TEST(NavigationData, QueriesSpanEveryRegisteredMesh) {
     // Through the engine-style static entry points too.
     EXPECT_TRUE(NavMesh::SamplePosition(Vector3(18, 3, 1), hit, 1.0f));
 }
+
+TEST(NavigationBuild, NoGroundIsWalkableInsideABoxHoweverTallOrTurned) {
+    struct Case {
+        const char* name;
+        float height, yaw, roll;
+    };
+    const Case cases[] = {
+        {"lower than an agent", 1.5f, 0, 0},
+        {"taller than an agent", 3.0f, 0, 0},
+        {"a tall tower", 8.0f, 0, 0},
+        {"turned about the vertical", 3.0f, 30, 0},
+        {"tipped over a little", 3.0f, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        NavMeshBuildSources src;
+        src.boxes.push_back(Floor(20, 20));
+        BoxSource shed = Block(0, 0, Vector3(4, c.height, 4), c.height);
+        shed.matrix = shed.matrix * Matrix4x4::Rotate(Quaternion::Euler(0, c.yaw, c.roll));
+        src.boxes.push_back(shed);
+        s.Register(Request(src, {30, 20, 30}));
+        NavMeshHit hit;
+        EXPECT_FALSE(s.world.SamplePosition(Vector3(0.5f, 0.0f, 0.5f), hit, 0.4f)) << "the floor under it";
+        EXPECT_TRUE(s.world.SamplePosition(Vector3(6, 0, 6), hit, 0.4f)) << "the floor beside it";
+        if (c.roll == 0) {
+            EXPECT_TRUE(s.world.SamplePosition(Vector3(0, c.height, 0), hit, 0.4f)) << "its lid, wide enough to keep";
+            EXPECT_NEAR(hit.position.y, c.height, 0.2f);
+        }
+    }
+}

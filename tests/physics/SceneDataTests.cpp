@@ -88,3 +88,23 @@ TEST(SceneData, BadFieldsAreLoggedWithObjectAndFieldAndTheRestLoads) {
     EXPECT_TRUE(log.Contains(LogSeverity::Error, "'Broken': field 'vertices'"));
     EXPECT_TRUE(log.Contains(LogSeverity::Error, "Field 'radius'"));
 }
+
+TEST(SceneData, ANumberPastFloatRangeIsANonFiniteFieldLoggedWithTheDefaultKept) {
+    World w;
+    LogCapture log(w.runtime.Logs());
+    GameObject* root = Build(w, R"({
+      "name": "Yard", "children": [
+        {"name": "Huge", "position": [0, 0, 5], "components": [
+          {"type": "Korvel.Engine.BoxCollider", "fields": {"size": [1e39, 1, 1]}}]},
+        {"name": "Far", "position": [0, 0, 10], "components": [
+          {"type": "Korvel.Engine.SphereCollider", "fields": {"center": [0, 0, -1e40]}}]}
+      ]})");
+    ASSERT_NE(root, nullptr);
+    std::array<RaycastHit, Physics::HitBufferSize> hits;
+    int n = Physics::RaycastNonAlloc({0, 0, 0}, {0, 0, 1}, hits, 30.0f);
+    ASSERT_EQ(n, 2);
+    EXPECT_NEAR(hits[0].distance, 4.5f, 1e-4) << "the default size stands";
+    EXPECT_NEAR(hits[1].distance, 9.5f, 1e-4) << "the default centre stands";
+    EXPECT_TRUE(log.Contains(LogSeverity::Error, "'Huge': field 'size'"));
+    EXPECT_TRUE(log.Contains(LogSeverity::Error, "'Far': field 'center'"));
+}
