@@ -85,13 +85,17 @@ Engine::Routine TransparentObjectController::TransparentFXRoutine(bool isEnable)
     const float direction = isEnable ? 1.0f : -1.0f;
     float value = isEnable ? transparentFXDisablePropertyValue : transparentFXEnablePropertyValue;
     float elapsed = 0.0f;
-    while (elapsed <= timeIntervalForTransParentFX) {
+    // The runner outlives the occluder; from the moment it is destroyed (its hook comes only at the end of the
+    // frame) the fade writes nothing more.
+    while (elapsed <= timeIntervalForTransParentFX && !IsDestroyed()) {
         float deltaTime = Engine::Time::DeltaTime();
         elapsed += deltaTime;
         value += deltaTime / timeIntervalForTransParentFX * direction;
         SetTransparent(true, std::clamp(value, transparentFXDisablePropertyValue, transparentFXEnablePropertyValue));
         co_await Engine::NextFrame{};
     }
+    if (IsDestroyed())
+        co_return;
     if (!isEnable)
         SetTransparent(false, transparentFXDisablePropertyValue);
     transparentFXRoutine = {};
