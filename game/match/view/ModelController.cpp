@@ -9,6 +9,8 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/RoutineRunner.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
 
 namespace Korvel::Hushling::Model {
@@ -64,7 +66,7 @@ void ModelController::Transparent(bool enable, bool immediate) {
         if (isTransparentFXEnabled)
             return;
         isTransparentFXEnabled = true;
-        if (transparentFXRoutine)
+        if (PulseRunning())
             return;  // the running pulse goes on
         // Without a positive interval a pulse has no length: full strength at once.
         if (immediate || !(timeIntervalForTransParentFX > 0.0f) || !isActiveAndEnabled())
@@ -76,9 +78,9 @@ void ModelController::Transparent(bool enable, bool immediate) {
     if (!isTransparentFXEnabled)
         return;
     isTransparentFXEnabled = false;
-    if (!immediate && transparentFXRoutine)
+    if (!immediate && PulseRunning())
         return;
-    if (transparentFXRoutine)
+    if (PulseRunning())
         StopCoroutine(transparentFXRoutine);
     transparentFXRoutine = {};
     SetTransparent(false, transparentFXEnablePropertyValue);
@@ -102,6 +104,11 @@ Engine::Routine ModelController::TransparentFXRoutine() {
         SetTransparent(true, std::clamp(transParentFXCurvePerInterval.Evaluate(phase), 0.0f, 1.0f));
         co_await Engine::NextFrame{};
     }
+}
+
+// A pulse also ends when the model's object is deactivated, which leaves the handle behind.
+bool ModelController::PulseRunning() const {
+    return transparentFXRoutine && GetRuntime() != nullptr && GetRuntime()->Routines().IsRunning(transparentFXRoutine);
 }
 
 void ModelController::SetActiveObjects(bool isActive, const std::vector<Engine::Ref<Engine::GameObject>>& objects) {

@@ -50,12 +50,13 @@ public:
     void SetTransparent(bool isOn, float value);
 
     bool IsTransparentFXEnabled() const { return isTransparentFXEnabled; }
-    bool IsPulsing() const { return static_cast<bool>(transparentFXRoutine); }
+    bool IsPulsing() const { return PulseRunning(); }
     Layer::LayerController* GetLayerController() const { return layerController.get(); }
     AssetManagement::AssetManager* GetAssetManager() const { return assetManager; }
 
 private:
     Engine::Routine TransparentFXRoutine();
+    bool PulseRunning() const;
 
     AssetManagement::AssetManager* assetManager = nullptr;
     std::unique_ptr<Layer::LayerController> layerController;

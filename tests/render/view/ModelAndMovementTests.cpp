@@ -151,6 +151,18 @@ TEST(ModelController, ImmediateDisableAndAZeroIntervalActAtOnce) {
     EXPECT_FALSE(std::isnan(m.Strength()));
 }
 
+TEST(ModelController, APulseStoppedByDeactivationDoesNotBlockTheNextOne) {
+    Model m;
+    m.model->Transparent(true, false);
+    m.world.Frames(2);
+    m.object->SetActive(false);
+    m.object->SetActive(true);
+    EXPECT_FALSE(m.model->IsPulsing());
+    m.model->Transparent(false, false);
+    m.model->Transparent(true, false);
+    EXPECT_TRUE(m.model->IsPulsing()) << "a new pulse starts";
+}
+
 TEST(ModelController, LayersMapIndoorsAndComeBackFromTheRecord) {
     Model m;
     m.model->SetBackupLayer();
