@@ -226,12 +226,21 @@ void from_json(const nlohmann::json& j, LayerMaskField& mask) {
         mask.value = static_cast<uint32_t>(j.get<int64_t>());
         return;
     }
+    if (!j.is_array()) {
+        Log::Error("Layer mask: " + j.dump() + " is neither a list of layer names nor a number; no layers");
+        mask.value = 0;
+        return;
+    }
     uint32_t bits = 0;
     for (const auto& item : j) {
-        std::string name = item.get<std::string>();
-        int layer = LayerMask::NameToLayer(name);
+        // Layer numbers stand for themselves, as a mask written for an unnamed layer stores them.
+        int layer = -1;
+        if (item.is_string())
+            layer = LayerMask::NameToLayer(item.get<std::string>());
+        else if (item.is_number_integer() && item.get<int64_t>() >= 0 && item.get<int64_t>() < LayerTable::Count)
+            layer = static_cast<int>(item.get<int64_t>());
         if (layer < 0) {
-            Log::Error("Layer mask: unknown layer \"" + name + "\" skipped");
+            Log::Error("Layer mask: unknown layer " + item.dump() + " skipped");
             continue;
         }
         bits |= 1u << layer;

@@ -150,6 +150,12 @@ float SmoothDamp(float current, float target, float& currentVelocity, float smoo
     }
     return output;
 }
+
+float SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime, float deltaTime,
+                      float maxSpeed) {
+    return SmoothDamp(current, current + DeltaAngle(current, target), currentVelocity, smoothTime, deltaTime,
+                      maxSpeed);
+}
 }  // namespace Mathf
 
 // ---- Vector2 ----

@@ -66,6 +66,9 @@ int CeilToInt(float f);
 // keeps between calls; deltaTime is the frame's scaled time (seconds, > 0). maxSpeed caps the speed (units/s).
 float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float deltaTime,
                  float maxSpeed = Infinity);
+// SmoothDamp of angles in degrees: it turns the short way round across 360, and the result may leave [0, 360).
+float SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime, float deltaTime,
+                      float maxSpeed = Infinity);
 }  // namespace Mathf
 
 struct Vector3;

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Layers.h"
 #include "platform/engine/Screen.h"
 #include "platform/render/Color.h"
-#include "platform/render/LayerMaskValue.h"
 #include "platform/render/Ray.h"
 
 namespace Korvel::Platform::Render {
@@ -26,7 +26,7 @@ public:
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
-    LayerMaskValue cullingMask;
+    Engine::LayerMaskField cullingMask{0xFFFFFFFFu};  // every layer
     bool orthographic = false;
     float orthographicSize = 5.0f;  // half the view height, world units
     float depth = 0.0f;             // drawing order among cameras, low first

@@ -4,7 +4,6 @@ namespace Korvel::Platform::Render {
 
 struct Color;
 struct Bounds;
-struct LayerMaskValue;
 class Camera;
 class Mesh;
 class MeshFilter;

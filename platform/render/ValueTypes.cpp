@@ -1,10 +1,8 @@
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/engine/Layers.h"
-#include "platform/engine/Log.h"
 #include "platform/render/Bounds.h"
 #include "platform/render/Color.h"
-#include "platform/render/LayerMaskValue.h"
 
 namespace Korvel::Platform::Render {
 
@@ -24,39 +22,6 @@ void from_json(const nlohmann::json& j, Color& c) {
         c.b = j.at("b").get<float>();
         c.a = j.value("a", 1.0f);
     }
-}
-
-void to_json(nlohmann::json& j, const LayerMaskValue& mask) {
-    j = nlohmann::json::array();
-    for (int layer = 0; layer < 32; ++layer)
-        if (mask.value & (1u << layer)) {
-            std::string name = Engine::LayerMask::LayerToName(layer);
-            if (name.empty())
-                j.push_back(layer);
-            else
-                j.push_back(name);
-        }
-}
-
-void from_json(const nlohmann::json& j, LayerMaskValue& mask) {
-    if (j.is_number_integer()) {
-        mask.value = static_cast<uint32_t>(j.get<int64_t>());
-        return;
-    }
-    uint32_t bits = 0;
-    for (const auto& entry : j.get_ref<const nlohmann::json::array_t&>()) {
-        int layer = -1;
-        if (entry.is_number_integer())
-            layer = entry.get<int>() >= 0 && entry.get<int>() < 32 ? entry.get<int>() : -1;
-        else
-            layer = Engine::LayerMask::NameToLayer(entry.get<std::string>());
-        if (layer < 0) {
-            Engine::Log::Error("layer mask names unknown layer " + entry.dump() + "; skipped");
-            continue;
-        }
-        bits |= 1u << layer;
-    }
-    mask.value = bits;
 }
 
 Bounds Bounds::Transformed(const Engine::Matrix4x4& matrix) const {

@@ -2,9 +2,9 @@
 
 #include "RenderTestSupport.h"
 #include "game/core/utilities/ObjectExtension.h"
+#include "platform/engine/Layers.h"
 #include "platform/engine/Screen.h"
 #include "platform/render/Camera.h"
-#include "platform/render/LayerMaskValue.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
@@ -64,13 +64,24 @@ TEST(CameraProjection, MainCameraIsTheEnabledOneTaggedMainCamera) {
     EXPECT_EQ(Camera::allCameras(), std::vector<Camera*>{other});
 }
 
-TEST(CameraProjection, CullingMasksInDataAreLayerNames) {
+TEST(CameraProjection, CullingMasksInDataAreLayerNamesOfTheDataFileTable) {
     World world;
-    LayerMaskValue mask = nlohmann::json::parse(R"(["Default", "UI", "Nowhere"])").get<LayerMaskValue>();
+    auto mask = nlohmann::json::parse(R"(["Default", "UI", "Nowhere"])").get<LayerMaskField>();
     EXPECT_EQ(mask.value, (1u << 0) | (1u << 5));
     EXPECT_TRUE(world.log.Contains(LogSeverity::Error, "unknown layer \"Nowhere\""));
     nlohmann::json back = mask;
     EXPECT_EQ(back, nlohmann::json::parse(R"(["Default", "UI"])"));
+
+    // The project's own layers, their indoor twins and the outline layer come from data/layers.json.
+    for (const char* name : {"Character", "Character_IB", "HidingProp_IB", "Decoy_IB", "ClueMarker_IB", "Weapon_IB",
+                             "MachineOutline"}) {
+        int layer = LayerMask::NameToLayer(name);
+        ASSERT_GE(layer, 0) << name;
+        EXPECT_EQ(nlohmann::json::array({name}).get<LayerMaskField>().value, 1u << layer) << name;
+    }
+    EXPECT_EQ(nlohmann::json::array({26}).get<LayerMaskField>().value, 1u << 26) << "a number names its layer";
+    EXPECT_EQ(nlohmann::json("Default").get<LayerMaskField>().value, 0u) << "not a list: no layers, logged";
+    EXPECT_EQ(GameObject::Create("Eye")->AddComponent<Camera>()->cullingMask.value, 0xFFFFFFFFu) << "a camera sees every layer unless told";
 }
 
 TEST(Particles, OneShotStopsAfterDurationAndLifetimeAndCallsBack) {

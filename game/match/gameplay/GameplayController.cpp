@@ -22,6 +22,7 @@
 #include "game/match/mode/GameModeController.h"
 #include "game/match/protocol/ChangeGameplayStateActionData.h"
 #include "game/match/protocol/GameModeConfig.h"
+#include "game/match/view/CameraController.h"
 #include "game/multiplayer/lobby/LobbyController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
@@ -73,6 +74,10 @@ void GameplayController::Awake() {
 
     playerGroupController = std::make_unique<Players::PlayerGroupController>(userDataManager, this, equipmentManager);
     stageController = std::make_unique<Stage::StageController>(this);
+    if (Engine::Runtime* runtime = GetRuntime())
+        cameraController.Reset(runtime->FindObjectOfType<CameraController>());
+    if (auto* cameras = cameraController.Get())
+        cameras->Init();
     // The phase configuration is read before the machine is made: the
     // Loading entry starts the sequence at once, and in single player a whole match can chain from it.
     LoadGameplayConfig();
@@ -537,7 +542,10 @@ void GameplayController::FixedUpdate() {
         return;
     if (playerGroupController)
         playerGroupController->FixedUpdateLogic();
-    // The camera's see-through test joins here (not in Result or End) once the match cameras exist.
+    if (state == GameplayState::Result || state == GameplayState::End)
+        return;
+    if (auto* cameras = cameraController.Get())
+        cameras->FixedUpdateLogic();
 }
 
 }  // namespace Korvel::Hushling::Gameplay

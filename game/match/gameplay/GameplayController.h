@@ -52,6 +52,7 @@ class PhotonCountdownTimer;
 
 namespace Korvel::Hushling::Gameplay {
 
+class CameraController;
 class GameplayStateController;
 
 // The root of one match: a component of the "Gameplay" scene, made once per match on every client and destroyed
@@ -96,6 +97,8 @@ public:
     Players::PlayerGroupController* GetPlayerGroupController() const { return playerGroupController.get(); }
     Stage::StageController* GetStageController() const { return stageController.get(); }
     GameplayStateController* GetStateController() const { return stateController.get(); }
+    // The match scene's camera rig; null when the scene has none.
+    CameraController* GetCameraController() const { return cameraController.Get(); }
 
     // --- State changes ---
     // Master only: publishes "ChangeGameplayState" with `state` starting at now + delayTime (seconds).
@@ -219,6 +222,7 @@ private:
     std::unique_ptr<Stage::StageController> stageController;
     std::unique_ptr<GameplayStateController> stateController;
     Engine::Ref<Utilities::PhotonCountdownTimer> timer;
+    Engine::Ref<CameraController> cameraController;
     MatchClock matchClock{*this};
 
     Utilities::OrderedMap<int, int> gameplayPhaseDuration;

@@ -8,6 +8,7 @@
 #include "game/match/gameplay/GameplayStateController.h"
 #include "game/match/mode/BasePlayerModeController.h"
 #include "game/match/mode/GameModeController.h"
+#include "game/match/view/CameraController.h"
 #include "game/players/agents/PlayerGroupController.h"
 #include "game/stage/controller/StageController.h"
 #include "platform/engine/Log.h"
@@ -29,6 +30,8 @@ void GameplayPreGameState::OnEnterState() {
     auto* players = gameplayController->GetPlayerGroupController();
     if (auto* stage = gameplayController->GetStageController(); stage != nullptr && players != nullptr)
         stage->SetPlayerToSpawnPoint(players->GetAllPlayers());
+    if (auto* cameras = gameplayController->GetCameraController())
+        cameras->SwitchToGameplayCam();
     gameplayController->GameplayPreGame();
     gameplayController->ChangeState(GameplayState::Start, 0);
 }
