@@ -27,7 +27,8 @@ void VirtualJoystick::Start() { SetOpacity(alpha); }
 
 void VirtualJoystick::SetOpacity(float value) {
     alpha = std::clamp(value, 0.0f, 1.0f);
-    for (auto* r : {background.Get(), thumb.Get()})
+    RectTransform* bg = background.Get() != nullptr ? background.Get() : rectTransform();
+    for (auto* r : {bg, thumb.Get()})
         if (r != nullptr && r->graphic != nullptr)
             r->graphic->color.a = alpha;
 }

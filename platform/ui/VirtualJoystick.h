@@ -15,6 +15,7 @@ public:
     static constexpr const char* horizontalAxis = "Horizontal";
     static constexpr const char* verticalAxis = "Vertical";
 
+    // Without one, the stick's own rect is the background.
     Engine::Ref<RectTransform> background;
     Engine::Ref<RectTransform> thumb;
     float handleRange = 1;
