@@ -36,6 +36,12 @@ void LayoutElement::Fields(Engine::FieldVisitor& v) {
     v("preferredHeight", preferredHeight);
 }
 
+void LayoutElement::Attach(RectTransform& r) { r.element = this; }
+void LayoutElement::Detach(RectTransform& r) {
+    if (r.element == this)
+        r.element = nullptr;
+}
+
 void LayoutGroup::Fields(Engine::FieldVisitor& v) {
     v("padding", padding);
     v("childAlignment", childAlignment);
@@ -56,7 +62,7 @@ Vector2 LayoutGroup::ChildSize(RectTransform& child) const {
     if (!childControlWidth && !childControlHeight)
         return size;
     Vector2 wanted{-1, -1};
-    if (auto* e = child.gameObject()->GetComponent<LayoutElement>(); e != nullptr && e->enabled())
+    if (auto* e = child.element; e != nullptr && e->enabled())
         wanted = {e->preferredWidth, e->preferredHeight};
     if ((wanted.x < 0 || wanted.y < 0) && child.graphic != nullptr) {
         Vector2 content = child.graphic->PreferredSize();

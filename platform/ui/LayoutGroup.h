@@ -23,6 +23,10 @@ public:
     float preferredWidth = -1;
     float preferredHeight = -1;
     void Fields(Engine::FieldVisitor& v) override;
+
+protected:
+    void Attach(RectTransform& rect) override;
+    void Detach(RectTransform& rect) override;
 };
 
 // Places its active children (those without ignoreLayout) inside its rect, in reference units, every layout pass:

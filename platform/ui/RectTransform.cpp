@@ -55,7 +55,29 @@ RectTransform* RectTransform::parentRect() const {
     return p != nullptr ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
 }
 
+const std::vector<RectTransform::ChildLink>& RectTransform::ChildRects() {
+    const auto& children = transform().children();
+    bool valid = childLinksValid && childLinks.size() == children.size();
+    for (size_t i = 0; valid && i < children.size(); ++i)
+        valid = childLinks[i].transform == children[i];
+    if (!valid) {
+        childLinks.clear();
+        for (Engine::Transform* child : children)
+            childLinks.push_back({child, child->gameObject()->GetComponent<RectTransform>()});
+        childLinksValid = true;
+    }
+    return childLinks;
+}
+
+void RectTransform::InvalidateParentLinks() {
+    if (RectTransform* p = parentRect())
+        p->childLinksValid = false;
+}
+
+void RectTransform::Awake() { InvalidateParentLinks(); }
+
 void RectTransform::OnDestroy() {
+    InvalidateParentLinks();
     for (auto& c : gameObject()->AllComponents())
         if (auto* ui = dynamic_cast<UiBehaviour*>(c.get()); ui != nullptr && ui->rect == this) {
             ui->Detach(*this);
@@ -67,6 +89,7 @@ void RectTransform::OnDestroy() {
     layout = nullptr;
     fitter = nullptr;
     mask = nullptr;
+    element = nullptr;
 }
 
 }  // namespace Korvel::Platform::Ui

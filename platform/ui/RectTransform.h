@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Math.h"
@@ -13,6 +15,7 @@ class Canvas;
 class LayoutGroup;
 class ContentSizeFitter;
 class RectMask;
+class LayoutElement;
 
 // The rectangle of a UI object inside its parent's rectangle. Anchors (0..1 of the parent's size) fix the
 // corners' reference points, the pivot (0..1 of its own size) is the point anchoredPosition places and local
@@ -69,8 +72,18 @@ public:
     LayoutGroup* layout = nullptr;
     ContentSizeFitter* fitter = nullptr;
     RectMask* mask = nullptr;
+    LayoutElement* element = nullptr;
+
+    // The children's rect transforms (nullptr for a child without one), in sibling order. Kept between frames and
+    // rebuilt when the children change or a child's rect transform comes or goes.
+    struct ChildLink {
+        Engine::Transform* transform;
+        RectTransform* rect;
+    };
+    const std::vector<ChildLink>& ChildRects();
 
 protected:
+    void Awake() override;
     void OnDestroy() override;
 
 private:
@@ -80,6 +93,9 @@ private:
     bool laidOut = false;
     float groupAlpha = 1;
     bool groupInteractable = true;
+    std::vector<ChildLink> childLinks;
+    bool childLinksValid = false;
+    void InvalidateParentLinks();
 };
 
 }  // namespace Korvel::Platform::Ui

@@ -68,8 +68,11 @@ void UiSystem::Layout() {
             roots.push_back(c);
     for (Canvas* c : roots)
         LayOutCanvas(*c, static_cast<float>(screen.width), static_cast<float>(screen.height));
-    std::stable_sort(drawList.begin(), drawList.end(),
-                     [](const DrawEntry& a, const DrawEntry& b) { return a.sortingOrder < b.sortingOrder; });
+    bool sorted = std::is_sorted(drawList.begin(), drawList.end(),
+                                 [](const DrawEntry& a, const DrawEntry& b) { return a.sortingOrder < b.sortingOrder; });
+    if (!sorted)
+        std::stable_sort(drawList.begin(), drawList.end(),
+                         [](const DrawEntry& a, const DrawEntry& b) { return a.sortingOrder < b.sortingOrder; });
 }
 
 void UiSystem::LayOutCanvas(Canvas& canvas, float screenW, float screenH) {
@@ -95,14 +98,11 @@ void UiSystem::Visit(RectTransform& rt, const Context& parent, bool isCanvasRoot
     // Children that a layout group or fitter arranges.
     auto collectLayoutChildren = [&](std::vector<RectTransform*>& out) {
         out.clear();
-        for (Engine::Transform* child : go.transform().children()) {
-            Engine::GameObject* cgo = child->gameObject();
-            if (!cgo->activeInHierarchy())
+        for (const auto& link : rt.ChildRects()) {
+            RectTransform* crt = link.rect;
+            if (crt == nullptr || crt->IsDestroyed() || !link.transform->gameObject()->activeInHierarchy())
                 continue;
-            auto* crt = cgo->GetComponent<RectTransform>();
-            if (crt == nullptr)
-                continue;
-            if (auto* e = cgo->GetComponent<LayoutElement>(); e != nullptr && e->enabled() && e->ignoreLayout)
+            if (auto* e = crt->element; e != nullptr && e->enabled() && e->ignoreLayout)
                 continue;
             out.push_back(crt);
         }
@@ -184,9 +184,11 @@ void UiSystem::Visit(RectTransform& rt, const Context& parent, bool isCanvasRoot
     if (group != nullptr)
         group->Arrange(rt.rect().size(), children);
 
-    for (Engine::Transform* child : go.transform().children()) {
-        auto* crt = child->gameObject()->GetComponent<RectTransform>();
-        if (crt != nullptr)
+    // Only this rect's own visit rebuilds its links, so they stay put while the children are visited.
+    const auto& links = rt.ChildRects();
+    for (size_t i = 0; i < links.size(); ++i) {
+        RectTransform* crt = links[i].rect;
+        if (crt != nullptr && !crt->IsDestroyed())
             Visit(*crt, here, false);
     }
     if (sizeChanged)

@@ -67,7 +67,6 @@ private:
     Engine::Runtime* owner = nullptr;
     std::vector<Canvas*> canvases;
     std::vector<DrawEntry> drawList;
-    std::vector<RectTransform*> childScratch;
     EventSystem events{*this};
 };
 
