@@ -232,3 +232,25 @@ TEST(UiLayout, TextMeasureBreaksLatinAtSpacesAndThaiBetweenCharacters) {
     EXPECT_EQ(wrapped.lines[0].text + wrapped.lines[1].text + (wrapped.lines.size() > 2 ? wrapped.lines[2].text : ""),
               thai);
 }
+
+TEST(UiLayout, ReparentingActivationAndLateRectTransformsAreFollowed) {
+    World w;
+    auto* canvas = w.MakeCanvas("Canvas");
+    auto* left = w.MakeRect("Left", canvas, {200, 200}, {-500, 0});
+    auto* right = w.MakeRect("Right", canvas, {200, 200}, {500, 0});
+    auto* item = w.MakeRect("Item", left, {50, 50});
+    w.ui.Layout();
+    ExpectRect(item->GetComponent<RectTransform>()->WorldRect(), {435, 515, 50, 50}, "under Left");
+
+    item->transform().SetParent(&right->transform(), false);
+    auto* plain = GameObject::Create("Late", &right->transform());
+    w.ui.Layout();
+    ExpectRect(item->GetComponent<RectTransform>()->WorldRect(), {1435, 515, 50, 50}, "under Right");
+
+    plain->AddComponent<RectTransform>()->sizeDelta = {10, 10};
+    right->SetActive(false);
+    w.ui.Layout();
+    right->SetActive(true);
+    w.ui.Layout();
+    ExpectRect(plain->GetComponent<RectTransform>()->WorldRect(), {1455, 535, 10, 10}, "a rect added later");
+}
