@@ -4,7 +4,9 @@
 
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/Runtime.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 
 namespace Korvel::Platform::Ui {
 
@@ -51,6 +53,13 @@ float Graphic::GetFloat(const std::string& property) const {
 }
 
 void Graphic::Attach(RectTransform& r) { r.graphic = this; }
+void Graphic::OnDestroy() {
+    // Only a graphic some layout listed can be in a draw list, and then the runtime's UI exists already.
+    if (listed && GetRuntime() != nullptr)
+        UiSystem::Of(*GetRuntime()).Forget(this);
+    UiBehaviour::OnDestroy();
+}
+
 void Graphic::Detach(RectTransform& r) {
     if (r.graphic == this)
         r.graphic = nullptr;

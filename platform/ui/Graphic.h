@@ -44,6 +44,7 @@ public:
 
 protected:
     void Update() override;
+    void OnDestroy() override;
     void Attach(RectTransform& rect) override;
     void Detach(RectTransform& rect) override;
 
@@ -58,6 +59,7 @@ private:
     bool fadeRealtime = false;
     bool fading = false;
     float groupAlpha = 1;
+    bool listed = false;
 };
 
 }  // namespace Korvel::Platform::Ui

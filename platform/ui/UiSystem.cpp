@@ -166,6 +166,7 @@ void UiSystem::Visit(RectTransform& rt, const Context& parent, bool isCanvasRoot
 
     if (Graphic* graphic = rt.graphic; graphic != nullptr && graphic->enabled()) {
         graphic->groupAlpha = here.alpha;
+        graphic->listed = true;
         drawList.push_back({graphic, &rt, here.rect, here.clip, here.clipped, here.alpha, here.interactable,
                             here.blocks, here.sortingOrder});
     }
@@ -193,6 +194,10 @@ void UiSystem::Visit(RectTransform& rt, const Context& parent, bool isCanvasRoot
     }
     if (sizeChanged)
         rt.dimensionsChanged.Invoke();
+}
+
+void UiSystem::Forget(const Graphic* graphic) {
+    std::erase_if(drawList, [&](const DrawEntry& e) { return e.graphic == graphic; });
 }
 
 const DrawEntry* UiSystem::Raycast(Vector2 p) const {

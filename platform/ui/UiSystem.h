@@ -54,6 +54,9 @@ public:
     EventSystem& Events() { return events; }
     Engine::Runtime* runtime() const { return owner; }
 
+    // A graphic going away leaves the draw list at once, so nothing reads it before the next layout.
+    void Forget(const Graphic* graphic);
+
     // Canvases register themselves while enabled.
     void AddCanvas(Canvas* canvas);
     void RemoveCanvas(Canvas* canvas);

@@ -233,3 +233,14 @@ TEST(UiEvents, TheDriverSaysWhatCoversItsTarget) {
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(w.driver.Click("Canvas/Missing"));
 }
+
+TEST(UiEvents, AGraphicDestroyedAtOnceLeavesTheDrawListBeforeTheNextLayout) {
+    World w;
+    auto* canvas = w.MakeCanvas("Canvas");
+    auto* image = w.Make<Image>("Image", canvas);
+    w.ui.Layout();
+    ASSERT_NE(w.ui.Raycast({960, 540}), nullptr);
+    w.runtime.DestroyImmediate(image->gameObject());
+    EXPECT_EQ(w.ui.Raycast({960, 540}), nullptr);
+    EXPECT_TRUE(w.ui.DrawList().empty());
+}
