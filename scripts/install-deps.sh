@@ -15,6 +15,11 @@ packages=(
   libssl-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
+  # UI text: FreeType measures (and the window draws) with the Latin and Thai fonts the localisation needs.
+  libfreetype-dev fonts-dejavu-core fonts-thai-tlwg
+  # UI atlases: stb_image decodes PNG pages in one call with no further dependency (SDL2_image would pull in
+  # the whole SDL stack for headless builds that never open a window).
+  libstb-dev
   clang libclang-rt-14-dev
 )
 

@@ -38,6 +38,9 @@ public:
 
     // Editor-set fields, declared once; the scene loader, template instancing and the developer tools read them.
     virtual void Fields(FieldVisitor& visitor) {}
+    // True for types whose data should name only declared fields: the scene loader logs any other field it finds
+    // (a misspelt widget field would otherwise silently keep its default).
+    virtual bool ReportsUnknownFields() const { return false; }
 
     // The full type name this component is registered under ("" when not registered).
     std::string TypeName() const;

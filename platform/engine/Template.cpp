@@ -1,5 +1,7 @@
 #include "platform/engine/Template.h"
 
+#include <algorithm>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/JsonMath.h"
@@ -189,6 +191,7 @@ public:
 
 protected:
     void Value(std::string_view name, const ValueField& field) override {
+        seen.emplace_back(name);
         auto it = fields.find(name);
         if (it == fields.end())
             return;
@@ -198,7 +201,10 @@ protected:
             Log::Error("Field '" + std::string(name) + "' of " + std::string(where) + " kept its value: " + e.what());
         }
     }
-    void Reference(std::string_view, const ReferenceField&) override {}
+    void Reference(std::string_view name, const ReferenceField&) override { seen.emplace_back(name); }
+
+public:
+    std::vector<std::string> seen;
 
 private:
     const nlohmann::json& fields;
@@ -211,6 +217,11 @@ void ReadValueFields(Component& component, const nlohmann::json& fields, std::st
         return;
     ValueReader reader(fields, where);
     component.Fields(reader);
+    if (!component.ReportsUnknownFields())
+        return;
+    for (auto& [name, value] : fields.items())
+        if (std::find(reader.seen.begin(), reader.seen.end(), name) == reader.seen.end())
+            Log::Error("Unknown field '" + name + "' of " + std::string(where) + " ignored");
 }
 
 bool SceneData::Parse(std::string_view text, SceneData& out, std::string& error) {
