@@ -1,7 +1,7 @@
 #include "platform/ui/DebugButtons.h"
 
 #include "platform/engine/Runtime.h"
-#include "platform/ui/Screen.h"
+#include "platform/engine/Screen.h"
 #include "platform/ui/UiSystem.h"
 
 namespace Korvel::Platform::Ui {
@@ -24,7 +24,7 @@ bool DebugButtons::Ask(const UiRect& r, const std::string& label) {
     PointerState p = UiSystem::Of(*runtime).Events().Primary();
     if (!p.releasedThisFrame)
         return false;
-    float h = static_cast<float>(ScreenRecord::Of(*runtime).height);
+    float h = static_cast<float>(Engine::ScreenState::Of(*runtime).height);
     auto inside = [&](Engine::Vector2 at) { return r.Contains({at.x, h - at.y}); };
     return inside(p.position) && inside(p.pressPosition);
 }

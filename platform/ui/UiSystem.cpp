@@ -8,7 +8,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/Screen.h"
+#include "platform/engine/Screen.h"
 
 namespace Korvel::Platform::Ui {
 
@@ -60,7 +60,7 @@ void UiSystem::Layout() {
     drawList.clear();
     if (owner == nullptr)
         return;
-    const ScreenRecord& screen = ScreenRecord::Of(*owner);
+    const Engine::ScreenState& screen = Engine::ScreenState::Of(*owner);
     // A canvas enabling another during layout would change the list; lay out a snapshot.
     std::vector<Canvas*> roots;
     for (Canvas* c : canvases)

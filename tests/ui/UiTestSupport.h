@@ -8,7 +8,7 @@
 #include "platform/engine/Runtime.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/Screen.h"
+#include "platform/engine/Screen.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiSystem.h"
 
@@ -30,7 +30,7 @@ struct World {
         o.echoLog = false;
         return o;
     }
-    void SetScreen(int w, int h) { ScreenRecord::Of(runtime).SetSize(w, h); }
+    void SetScreen(int w, int h) { ::Korvel::Engine::ScreenState::Of(runtime).SetResolution(w, h); }
 
     // A root canvas at a reference resolution, scaled to fit (Expand).
     GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0, Vector2 reference = {1920, 1080}) {
