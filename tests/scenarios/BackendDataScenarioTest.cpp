@@ -104,7 +104,8 @@ protected:
                                                outcome->finished = true;
                                                if (success && answer != nullptr) {
                                                    outcome->success = answer->IsSuccess;
-                                                   outcome->errorCode = answer->ErrorCode;
+                                                   outcome->errorCode =
+                                                       answer->ErrorCode.value_or("") + " " + answer->Error.value_or("");
                                                    outcome->data = answer->Data;
                                                }
                                            });
@@ -296,6 +297,91 @@ TEST_F(BackendDataScenario, ForgedAndMalformedRequestsChangeNothing) {
         EXPECT_FALSE(c.send()) << c.name;
         EXPECT_EQ(Stored(id), stored) << c.name;
     }
+}
+
+// Social logins (ids from outside, so with characters a query must encode), several sockets at once, the
+// equipment read, rooms and a reroll: what the two halves must agree on beyond the guest's path.
+TEST_F(BackendDataScenario, SocialEquipmentAndRoomRequestsAgree) {
+    const std::string id = SignInGuest();
+    ASSERT_FALSE(id.empty());
+    const std::string socialId = "a+b&c=d/%e?f";
+
+    auto unknown = Send<NB::CheckExistPlayerBackendRequest>(socialId, "google");
+    EXPECT_TRUE(unknown.success) << unknown.errorCode.value_or("");
+    EXPECT_FALSE(unknown.data.has_value()) << "the no-player form";
+    auto bound = Send<NB::BindSocialWithBackendRequest>(id, socialId, "google");
+    EXPECT_TRUE(bound.success) << bound.errorCode.value_or("");
+    auto found = Send<NB::GetPlayerBySocialBackendRequest>(socialId, "google");
+    ASSERT_TRUE(found.success && found.data) << found.errorCode.value_or("");
+    EXPECT_EQ(found.data->Id, id);
+    ASSERT_TRUE(found.data->SocialLogins && found.data->SocialLogins->size() == 1);
+    EXPECT_EQ(found.data->SocialLogins->front().Id, socialId);
+    auto exists = Send<NB::CheckExistPlayerBackendRequest>(socialId, "google");
+    ASSERT_TRUE(exists.success && exists.data);
+    EXPECT_EQ(exists.data->Id, id);
+    auto second = Send<NB::RegisterWithSocialBackendRequest>("guest-scenario-2", "other/id", "apple");
+    EXPECT_TRUE(second.success && second.data) << second.errorCode.value_or("");
+
+    auto player = Send<NB::GetPlayerByIdBackendRequest>(id);
+    ASSERT_TRUE(player.data);
+    std::vector<NB::EquipmentSocketTypeEnum> sockets;
+    std::vector<std::string> items;
+    for (const auto& [number, preset] : player.data->Equipments.EquipmentPresets)
+        if (number == "1")
+            for (const auto& [socket, item] : preset.EquipmentSockets)
+                if (item && sockets.size() < 2) {
+                    sockets.push_back(socket);
+                    items.push_back(*item);
+                }
+    ASSERT_EQ(sockets.size(), 2u);
+    for (const auto& favourites : {std::vector<std::string>{}, std::vector<std::string>{items[0]}}) {
+        auto many = Send<NB::EquipMultipleEquipmentBackendRequest>(id, "1", sockets, items, "1", favourites);
+        EXPECT_TRUE(many.success) << many.errorCode.value_or("") << " favourites " << favourites.size();
+        auto read = Send<NB::GetEquipmentBackendRequest>(id);
+        ASSERT_TRUE(read.success && read.data) << read.errorCode.value_or("");
+        const auto* list = read.data->FavoriteEquipments.Find("1");
+        EXPECT_EQ(list != nullptr ? *list : std::vector<std::string>{}, favourites);
+    }
+
+    auto room = Send<NB::CreateRoomBackendRequest>(id, "pw", "map_01", "char_01");
+    ASSERT_TRUE(room.success && room.data && room.data->Id) << room.errorCode.value_or("");
+    const std::string other = second.data && second.data->Id ? *second.data->Id : "";
+    auto joined = Send<NB::JoinRoomBackendRequest>(other, *room.data->Id, "pw");
+    EXPECT_TRUE(joined.success) << joined.errorCode.value_or("");
+    auto alive = Send<NB::SyncAliveBackendRequest>(std::vector<std::string>{id, other}, id, "Host", *room.data->Id,
+                                                   "char_01", "map_01", std::optional<std::string>("pw"), false);
+    EXPECT_TRUE(alive.success) << alive.errorCode.value_or("");
+    auto list = Send<NB::GetRoomListBackendRequest>(0, 10);
+    EXPECT_TRUE(list.success) << list.errorCode.value_or("");
+    auto match = Send<NB::StartMatchBackendRequest>(id, *room.data->Id, "round-1");
+    ASSERT_TRUE(match.success && match.data && match.data->Id) << match.errorCode.value_or("");
+    auto reroll = Send<NB::RerollHidingObjectBackendRequest>(id, *match.data->Id, "round-1");
+    EXPECT_TRUE(reroll.success && reroll.data && reroll.data->Wallets) << reroll.errorCode.value_or("");
+    auto left = Send<NB::LeaveRoomBackendRequest>(other, *room.data->Id);
+    EXPECT_TRUE(left.success) << left.errorCode.value_or("");
+    // Values past 256 characters go out as multipart forms.
+    std::vector<std::string> checkpoints;
+    for (int i = 0; i < 30; ++i)
+        checkpoints.push_back("checkpoint_" + std::to_string(i));
+    auto tutorial = Send<Korvel::Hushling::NetworkRequest::UpdateTutorialBackendRequest>(id, "tutorial_long", checkpoints);
+    EXPECT_TRUE(tutorial.success) << tutorial.errorCode.value_or("");
+    NB::ScoreForValidation score;
+    score.SenderId = id;
+    score.MatchId = *match.data->Id;
+    score.BestScoreId = id;
+    score.SeekerNode.PlayerId = id;
+    score.SeekerNode.PlayerName = std::string(200, 'S');
+    Korvel::Hushling::Gameplay::ResultPlayerNode hider;
+    hider.PlayerId = other;
+    hider.PlayerName = "Hider";
+    score.HiderNodeList.push_back(hider);
+    auto report = Send<NB::SendScoreForValidationBackendRequest>(id, score);
+    EXPECT_TRUE(report.success) << report.errorCode.value_or("");
+    ASSERT_TRUE(report.data && report.data->HiderNodeList && report.data->HiderNodeList->size() == 1);
+    EXPECT_EQ(report.data->HiderNodeList->front().PlayerId, other);
+
+    auto deleted = Send<NB::DeleteRoomBackendRequest>(id, *room.data->Id);
+    EXPECT_TRUE(deleted.success) << deleted.errorCode.value_or("");
 }
 
 }  // namespace
