@@ -384,4 +384,23 @@ TEST_F(BackendDataScenario, SocialEquipmentAndRoomRequestsAgree) {
     EXPECT_TRUE(deleted.success) << deleted.errorCode.value_or("");
 }
 
+// The remaining catalogue requests the game builds, each accepted by the backend.
+TEST_F(BackendDataScenario, RemainingCatalogueRequestsAreAccepted) {
+    const std::string id = SignInGuest();
+    ASSERT_FALSE(id.empty());
+    const std::string base = manager->BaseBackendAPIUri();
+    auto verified = Send<NB::VerifyTokenBackendRequest>(base);
+    EXPECT_TRUE(verified.success) << verified.errorCode.value_or("");
+    auto signalR = Send<NB::UpdateSignalRBackendRequest>(id, "connection-2");
+    EXPECT_TRUE(signalR.success) << signalR.errorCode.value_or("");
+    auto room = Send<NB::CreateRoomBackendRequest>(id, "", "map_01", "char_01");
+    ASSERT_TRUE(room.success && room.data && room.data->Id) << room.errorCode.value_or("");
+    auto migrated = Send<NB::MigrateHostBackendRequest>(id, *room.data->Id, "char_01");
+    EXPECT_TRUE(migrated.success) << migrated.errorCode.value_or("");
+    auto deleted = Send<NB::DeleteUserBackendRequest>(id);
+    EXPECT_TRUE(deleted.success) << deleted.errorCode.value_or("");
+    auto gone = Send<NB::GetPlayerByIdBackendRequest>(id);
+    EXPECT_FALSE(gone.success) << "a deleted player is unknown";
+}
+
 }  // namespace
