@@ -56,10 +56,10 @@ struct Outcome {
 // (the token check refuses one without the bearer header), so every accepted request carried both.
 class BackendDataScenario : public ::testing::Test {
 protected:
-    static Korvel::Services::Stack::ServiceStackSettings Settings() {
+    Korvel::Services::Stack::ServiceStackSettings Settings() const {
         Korvel::Services::Stack::ServiceStackSettings settings;
         settings.startRoomServer = false;
-        settings.minimumClientVersion = "0.0.1";
+        settings.minimumClientVersion = minimumClientVersion;
         settings.logger = [](auto, std::string_view) {};
         return settings;
     }
@@ -141,6 +141,7 @@ protected:
         return *registered.data->Id;
     }
 
+    std::string minimumClientVersion = "0.0.1";
     std::unique_ptr<Korvel::Services::Stack::ServiceStack> stack;
     Korvel::Engine::Runtime runtime{nullptr, Korvel::Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR,
                                                                             .echoLog = false}};
@@ -351,10 +352,14 @@ TEST_F(BackendDataScenario, SocialEquipmentAndRoomRequestsAgree) {
     auto alive = Send<NB::SyncAliveBackendRequest>(std::vector<std::string>{id, other}, id, "Host", *room.data->Id,
                                                    "char_01", "map_01", std::optional<std::string>("pw"), false);
     EXPECT_TRUE(alive.success) << alive.errorCode.value_or("");
+    EXPECT_TRUE(room.data->CreatedDate.has_value()) << "the backend's date-time reads";
     auto list = Send<NB::GetRoomListBackendRequest>(0, 10);
     EXPECT_TRUE(list.success) << list.errorCode.value_or("");
     auto match = Send<NB::StartMatchBackendRequest>(id, *room.data->Id, "round-1");
     ASSERT_TRUE(match.success && match.data && match.data->Id) << match.errorCode.value_or("");
+    EXPECT_TRUE(match.data->CreatedDate.has_value());
+    ASSERT_TRUE(match.data->Room && match.data->Room->Participants);
+    EXPECT_TRUE(match.data->Room->Participants->Contains(other));
     auto reroll = Send<NB::RerollHidingObjectBackendRequest>(id, *match.data->Id, "round-1");
     EXPECT_TRUE(reroll.success && reroll.data && reroll.data->Wallets) << reroll.errorCode.value_or("");
     auto left = Send<NB::LeaveRoomBackendRequest>(other, *room.data->Id);
@@ -401,6 +406,18 @@ TEST_F(BackendDataScenario, RemainingCatalogueRequestsAreAccepted) {
     EXPECT_TRUE(deleted.success) << deleted.errorCode.value_or("");
     auto gone = Send<NB::GetPlayerByIdBackendRequest>(id);
     EXPECT_FALSE(gone.success) << "a deleted player is unknown";
+}
+
+// A backend that serves no client this old answers every request, the token request too, with "1000007".
+class BackendDataScenarioOldClient : public BackendDataScenario {
+protected:
+    BackendDataScenarioOldClient() { minimumClientVersion = "999999"; }
+};
+
+TEST_F(BackendDataScenarioOldClient, ClientVersionHeaderIsRead) {
+    auto token = Send<NB::CreateTokenBackendRequest>();
+    EXPECT_FALSE(token.success);
+    EXPECT_EQ(token.errorCode.value_or("").substr(0, 7), "1000007");
 }
 
 }  // namespace
