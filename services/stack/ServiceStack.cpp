@@ -26,6 +26,7 @@ Backend::BackendSettings MakeBackendSettings(const ServiceStackSettings& setting
     backend.port = settings.backendPort;
     backend.dataFolder = settings.dataFolder;
     backend.accessPassword = settings.accessPassword;
+    backend.minimumClientVersion = settings.minimumClientVersion;
     backend.logger = [log](Backend::BackendLogLevel level, std::string_view line) {
         const StackLogLevel mapped = level == Backend::BackendLogLevel::Error     ? StackLogLevel::Error
                                      : level == Backend::BackendLogLevel::Warning ? StackLogLevel::Warning

@@ -33,6 +33,9 @@ struct ServiceStackSettings {
     std::string accessPassword = std::string(Backend::kLocalAccessPassword);
     // The application id the room server accepts (and the game must connect with). Must not be empty.
     std::string applicationId = std::string(kDefaultApplicationId);
+    // Requests whose "client_version" header is below this dotted version (or absent) are refused; empty: every
+    // version is served.
+    std::string minimumClientVersion;
     // False: the backend alone.
     bool startRoomServer = true;
     // Worker threads of the room server, each with its own socket on the one port. The stack inside the game
