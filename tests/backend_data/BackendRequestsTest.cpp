@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "game/backend/network/requests/BackendRequests.h"
+#include "game/backend/network/NetworkBackendSample.h"
 #include "tests/backend_data/BackendDataTestSupport.h"
 
 namespace {
@@ -190,3 +191,23 @@ TEST(BackendRequests, LongFormValuesGoOutAsMultipart) {
 }
 
 }  // namespace
+
+namespace Korvel::Hushling::NetworkBackend {
+namespace {
+
+TEST(BackendRequests, TheDeveloperSampleCancelsWhatItSendsAndLogsBothKindsOfFailure) {
+    BackendDataTest::World world;
+    NetworkBackendSample sample;
+    sample.HowToMake_POST_Request_To_Backend();
+    sample.HowToMake_GET_Request_To_Backend();
+    EXPECT_EQ(world.manager->QueuedCount(), 0u) << "both requests are cancelled right after sending";
+
+    NetworkBackendSample::OnSampleAnswer(false, false, "");
+    NetworkBackendSample::OnSampleAnswer(true, false, "no such player");
+    NetworkBackendSample::OnSampleAnswer(true, true, "");
+    EXPECT_TRUE(world.Logged("Network error, fail to register a player to the backend because of the network error."));
+    EXPECT_TRUE(world.Logged("Backend error, the backend has failed to process the request. Error message: no such player"));
+}
+
+}  // namespace
+}  // namespace Korvel::Hushling::NetworkBackend
