@@ -73,7 +73,14 @@ void UserSignInManager::Awake() {
     registration = SharedContext::Register<UserSignInManager>(this);
 }
 
+void UserSignInManager::Start() {
+    signInErrorHandler = std::make_unique<ErrorMessage::SignInErrorHandler>(*this);
+}
+
 void UserSignInManager::OnDestroy() {
+    if (signInErrorHandler)
+        signInErrorHandler->Dispose();
+    signInErrorHandler.reset();
     registration.Release();
 }
 
