@@ -168,6 +168,13 @@ void Animator::ResetTrigger(int32_t id) {
         values[i].b = false;
 }
 
+void Animator::ResetAllTriggers() {
+    const auto& params = parameters();
+    for (size_t i = 0; i < params.size() && i < values.size(); ++i)
+        if (params[i].type == AnimatorControllerParameterType::Trigger)
+            values[i].b = false;
+}
+
 // --- layers and states ---------------------------------------------------------------------------------------
 
 int Animator::GetLayerIndex(std::string_view layerName) const {

@@ -82,6 +82,8 @@ public:
     void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
     void ResetTrigger(int32_t id);
     void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
+    // Clears every trigger, so a show asked for before a hide cannot fire after it.
+    void ResetAllTriggers();
     bool IsParameterControlledByCurve(int32_t) const { return false; }
 
     // Layers.

@@ -82,6 +82,15 @@ bool WriteTransform(Engine::Transform& t, std::string_view field, std::string_vi
     return true;
 }
 
+// Clips name a component by its registered name or by its last part ("RectTransform"), as the editor shows it.
+bool NamesType(std::string_view typeName, std::string_view name) {
+    if (typeName == name)
+        return true;
+    return name.find('.') == std::string_view::npos && typeName.size() > name.size() &&
+           typeName.substr(typeName.size() - name.size()) == name &&
+           typeName[typeName.size() - name.size() - 1] == '.';
+}
+
 CurveTarget& Resolve(Engine::GameObject& root, std::vector<CurveTarget>& cache, const CurveBinding& binding) {
     for (CurveTarget& t : cache)
         if (t.binding == &binding)
@@ -95,7 +104,7 @@ CurveTarget& Resolve(Engine::GameObject& root, std::vector<CurveTarget>& cache, 
             target.found = true;
         } else {
             for (const auto& c : at->gameObject()->AllComponents())
-                if (c && !c->IsDestroyed() && c->TypeName() == binding.component) {
+                if (c && !c->IsDestroyed() && NamesType(c->TypeName(), binding.component)) {
                     target.component.Reset(c.get());
                     target.found = true;
                     break;

@@ -111,9 +111,11 @@ void SpriteLibrary::LoadAtlas(const std::string& address, const Engine::Object* 
         });
     }
     auto entry = slot;
-    auto call = [entry, done, id, rt = runtime]() {
-        if (Alive(rt, id))
-            done(entry->atlas.get(), entry->error);
+    // Held weakly: the entry keeps its waiters, so a strong hold would keep a load cut short by teardown alive.
+    auto call = [weakEntry = std::weak_ptr<Entry>(entry), done, id, rt = runtime]() {
+        auto held = weakEntry.lock();
+        if (held && Alive(rt, id))
+            done(held->atlas.get(), held->error);
     };
     if (entry->done)
         call();

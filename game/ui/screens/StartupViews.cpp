@@ -30,8 +30,24 @@ void LoginController::OnDestroy() {
 
 // --- loading screen ---
 
+void UILoadingController::Fields(Engine::FieldVisitor& v) {
+    v("screen", screen);
+    v("progressBar", progressBar);
+}
+
 void UILoadingController::Awake() {
     Engine::Object::DontDestroyOnLoad(gameObject());
+    Present();
+}
+
+void UILoadingController::Present() {
+    if (auto* group = screen.Get()) {
+        group->alpha = isShowing ? 1.0f : 0.0f;
+        group->blocksRaycasts = isShowing;
+        group->interactable = isShowing;
+    }
+    if (auto* bar = progressBar.Get())
+        bar->SetFillAmount(progress);
 }
 
 void UILoadingController::Update() {
@@ -39,6 +55,7 @@ void UILoadingController::Update() {
     if (root == nullptr)
         if (auto* found = SharedContext::Get<MainGame::GameController>())
             Attach(found);
+    Present();
 }
 
 void UILoadingController::Attach(MainGame::GameController* found) {

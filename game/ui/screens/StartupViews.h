@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 
 namespace Korvel::Hushling::MainGame {
 class GameController;
@@ -12,9 +15,14 @@ class GameTitleController;
 namespace Korvel::Hushling::UI {
 
 // The loading-screen view: once the root exists it follows the loading model, sums the progress increments and
-// closes the screen when they reach 1. Lives across scene loads.
+// closes the screen when they reach 1. Lives across scene loads. Its screen is a canvas group, seen and taking
+// pointers only while the screen shows, over a bar filled to the progress.
 class UILoadingController final : public Engine::Component {
 public:
+    Engine::Ref<Platform::Ui::CanvasGroup> screen;
+    Engine::Ref<Platform::Ui::Image> progressBar;
+
+    void Fields(Engine::FieldVisitor& visitor) override;
     bool IsShowing() const { return isShowing; }
     float ShownProgress() const { return progress; }
 
@@ -25,6 +33,7 @@ protected:
 
 private:
     void Attach(MainGame::GameController* root);
+    void Present();
     MainGame::GameController* root = nullptr;
     bool isShowing = false;
     float progress = 0;

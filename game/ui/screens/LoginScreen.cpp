@@ -1,0 +1,43 @@
+#include "game/ui/screens/LoginScreen.h"
+
+#include "game/core/utilities/SharedContext.h"
+#include "game/ui/screens/LoginController.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/FieldVisitor.h"
+#include "platform/engine/Log.h"
+
+HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::UI::UILoginScreen, "Korvel.Hushling.UI.UILoginScreen")
+
+namespace Korvel::Hushling::UI {
+
+void UILoginScreen::Fields(Engine::FieldVisitor& v) {
+    v("guestButton", guestButton);
+    v("panelAnimator", panelAnimator);
+}
+
+void UILoginScreen::Start() {
+    if (auto* animator = panelAnimator.Get()) {
+        // A hide left over from an earlier visit must not close the panel this one opens.
+        animator->ResetAllTriggers();
+        animator->SetTrigger("panel-show");
+    }
+    if (auto* button = guestButton.Get())
+        button->onClick.AddListener(this, [this] { OnGuest(); });
+    else
+        Engine::Log::Error("login screen \"" + gameObject()->name() + "\" has no guest button; nobody can sign in");
+}
+
+void UILoginScreen::OnGuest() {
+    auto* login = ::Korvel::Utilities::SharedContext::Get<LoginController>();
+    if (login == nullptr) {
+        Engine::Log::Error("login screen: the guest button was pressed with no login controller in the scene");
+        return;
+    }
+    if (auto* animator = panelAnimator.Get()) {
+        animator->ResetAllTriggers();
+        animator->SetTrigger("panel-hide");
+    }
+    login->SetLoggedIn();
+}
+
+}  // namespace Korvel::Hushling::UI
