@@ -7,8 +7,8 @@
 
 namespace Korvel::Hushling::Settings {
 
-// The boot scene's localization component: registers itself when created and removes itself when destroyed. The
-// localization issue gives it its tables; this form keeps the current language.
+// The boot scene's localization component: registers itself when created and removes itself when destroyed. It
+// keeps the current language; it holds no tables of texts.
 class LocalizedController final : public Engine::Component {
 public:
     const std::string& CurrentLanguage() const { return language; }

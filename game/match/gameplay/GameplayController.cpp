@@ -470,7 +470,7 @@ Engine::Task<> GameplayController::OnGameplayResult() {
     auto keepAlive = KeepAlive();
     if (!GameplayFinish.Empty())
         GameplayFinish.Invoke();
-    // The verified result of the match comes with the result flow; until then the result is ready at once.
+    // No result is verified by the backend here: the result is ready one frame after the finish.
     co_await Engine::Yield();
     if (IsDestroyed() || CurrentStateType() != GameplayState::Result)
         co_return;

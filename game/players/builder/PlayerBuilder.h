@@ -6,7 +6,7 @@ class EquipmentManager;
 
 namespace Korvel::Hushling::Character {
 
-// Builds characters from equipment presets; the players issue gives it its work.
+// Builds characters from equipment presets. It builds no character models of its own.
 class PlayerBuilder {
 public:
     explicit PlayerBuilder(Equipment::EquipmentManager* equipmentManager) : equipmentManager(equipmentManager) {}

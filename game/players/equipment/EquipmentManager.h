@@ -10,7 +10,7 @@ class UserDataModel;
 
 namespace Korvel::Hushling::Equipment {
 
-// The player's loadouts; the equipment issue resolves presets. This form records its set-up.
+// The player's loadouts. It records its set-up; it resolves no presets into items.
 class EquipmentManager {
 public:
     EquipmentManager(GameData::GameDataManager* gameData, UserData::UserDataManager* userData)

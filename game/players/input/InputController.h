@@ -5,7 +5,7 @@
 
 namespace Korvel::Hushling::GameInput {
 
-// The player's input source (registered once initialised); the input issue makes its records.
+// The player's input source (registered once initialised). It makes no input records of its own.
 class InputController final : public Engine::Component {
 public:
     void Init();

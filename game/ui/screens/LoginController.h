@@ -6,7 +6,7 @@
 namespace Korvel::Hushling::UI {
 
 // The Login scene's controller (registered while it exists); IsLoggedIn turns true once the player has signed in
-// through the login screen. The screens issue gives it its screen and providers.
+// through the login screen (the guest button of UILoginScreen); it knows no sign-in providers.
 class LoginController final : public Engine::Component {
 public:
     bool IsLoggedIn() const { return isLoggedIn; }

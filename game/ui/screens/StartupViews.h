@@ -59,7 +59,7 @@ private:
     float playedFor = 0;
 };
 
-// The Error scene's view: hides the loading screen; the blocking notice itself comes with the screens issue.
+// The Error scene's view: hides the loading screen. It shows no blocking notice of its own.
 class UIErrorPanel final : public Engine::Component {
 protected:
     void Start() override;
