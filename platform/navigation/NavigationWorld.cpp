@@ -345,19 +345,31 @@ NavMeshBuildSources NavigationWorld::CollectSources(const SourceQuery& query) co
 
 // --- agents --------------------------------------------------------------------------------------------------
 
-NavAgentId NavigationWorld::AddAgent(NavMeshAgent* agent) {
+namespace {
+// Takes the oldest free slot (or a new one) and resets its record under the next generation, which skips 0 so a
+// default id never names a live record.
+template <class Record>
+uint32_t ClaimSlot(std::vector<Record>& records, std::vector<uint32_t>& freeSlots) {
     uint32_t slot;
-    if (!freeAgentSlots.empty()) {
-        slot = freeAgentSlots.front();
-        freeAgentSlots.erase(freeAgentSlots.begin());
+    if (!freeSlots.empty()) {
+        slot = freeSlots.front();
+        freeSlots.erase(freeSlots.begin());
     } else {
-        slot = static_cast<uint32_t>(agents.size());
-        agents.emplace_back();
+        slot = static_cast<uint32_t>(records.size());
+        records.emplace_back();
     }
-    AgentRecord& r = agents[slot];
+    Record& r = records[slot];
     uint32_t generation = r.generation + 1 == 0 ? 1 : r.generation + 1;
-    r = AgentRecord{};
+    r = Record{};
     r.generation = generation;
+    return slot;
+}
+}  // namespace
+
+NavAgentId NavigationWorld::AddAgent(NavMeshAgent* agent) {
+    const uint32_t slot = ClaimSlot(agents, freeAgentSlots);
+    AgentRecord& r = agents[slot];
+    const uint32_t generation = r.generation;
     r.agent = agent;
     r.component = agent->Id();
     agentOrder.push_back(slot);
@@ -409,18 +421,9 @@ const NavigationWorld::AgentRecord* NavigationWorld::FindAgentRecord(NavAgentId 
 // --- obstacles -----------------------------------------------------------------------------------------------
 
 NavObstacleId NavigationWorld::AddObstacle(NavMeshObstacle* obstacle) {
-    uint32_t slot;
-    if (!freeObstacleSlots.empty()) {
-        slot = freeObstacleSlots.front();
-        freeObstacleSlots.erase(freeObstacleSlots.begin());
-    } else {
-        slot = static_cast<uint32_t>(obstacles.size());
-        obstacles.emplace_back();
-    }
+    const uint32_t slot = ClaimSlot(obstacles, freeObstacleSlots);
     ObstacleRecord& r = obstacles[slot];
-    uint32_t generation = r.generation + 1 == 0 ? 1 : r.generation + 1;
-    r = ObstacleRecord{};
-    r.generation = generation;
+    const uint32_t generation = r.generation;
     r.obstacle = obstacle;
     r.component = obstacle->Id();
     obstacleOrder.push_back(slot);

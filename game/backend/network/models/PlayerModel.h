@@ -115,7 +115,7 @@ struct PlayerModel {
     std::optional<std::vector<SocialLoginModel>> SocialLogins;
     int32_t MasterLevel = 0;
     WalletField wallet;
-    // Built from "Wallet" after reading; none until then.
+    // Built from "Wallet" by the post-read hook; null in a model that was never read.
     std::shared_ptr<CurrencyWallet> Wallets;
     std::optional<PlayerMatchProgressionModel> MatchProgression;
     EquipmentModel Equipments;
