@@ -12,9 +12,8 @@ constexpr int kMaxAlignment = 100000;
 std::string Grouped(std::string_view digits) {
     std::string out;
     out.reserve(digits.size() + digits.size() / 3);
-    size_t lead = digits.size() % 3;
     for (size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (i - lead) % 3 == 0)
+        if (i != 0 && (digits.size() - i) % 3 == 0)
             out.push_back(',');
         out.push_back(digits[i]);
     }
