@@ -26,24 +26,24 @@ std::string Magnitude(int64_t value) {
     return std::to_string(magnitude);
 }
 
-bool FormatNumber(int64_t value, std::string_view spec, std::string& out, std::string& error) {
-    if (spec.empty()) {
+bool FormatNumber(int64_t value, std::string_view numberFormat, std::string& out, std::string& error) {
+    if (numberFormat.empty()) {
         out = std::to_string(value);
         return true;
     }
-    char kind = spec[0];
+    char kind = numberFormat[0];
     int precision = -1;
-    if (spec.size() > 1) {
+    if (numberFormat.size() > 1) {
         precision = 0;
-        for (char c : spec.substr(1)) {
+        for (char c : numberFormat.substr(1)) {
             if (c < '0' || c > '9' || precision > kMaxPrecision) {
-                error = "unknown number format \"" + std::string(spec) + "\"";
+                error = "unknown number format \"" + std::string(numberFormat) + "\"";
                 return false;
             }
             precision = precision * 10 + (c - '0');
         }
         if (precision > kMaxPrecision) {
-            error = "precision above 99 in \"" + std::string(spec) + "\"";
+            error = "precision above 99 in \"" + std::string(numberFormat) + "\"";
             return false;
         }
     }
@@ -69,7 +69,7 @@ bool FormatNumber(int64_t value, std::string_view spec, std::string& out, std::s
             out = sign + digits;
             return true;
         default:
-            error = "unknown number format \"" + std::string(spec) + "\"";
+            error = "unknown number format \"" + std::string(numberFormat) + "\"";
             return false;
     }
 }
@@ -120,9 +120,9 @@ bool CompositeFormat::Format(std::string_view format, std::span<const FormatArgu
             error = "a \"{\" inside the item at " + std::to_string(i);
             return false;
         }
-        std::string_view spec;
+        std::string_view numberFormat;
         if (size_t colon = item.find(':'); colon != std::string_view::npos) {
-            spec = item.substr(colon + 1);
+            numberFormat = item.substr(colon + 1);
             item = item.substr(0, colon);
         }
         int alignment = 0;
@@ -172,7 +172,7 @@ bool CompositeFormat::Format(std::string_view format, std::span<const FormatArgu
         std::string text;
         if (const auto* s = std::get_if<std::string>(&arguments[index]))
             text = *s;
-        else if (!FormatNumber(std::get<int64_t>(arguments[index]), spec, text, error))
+        else if (!FormatNumber(std::get<int64_t>(arguments[index]), numberFormat, text, error))
             return false;
         size_t width = static_cast<size_t>(alignment < 0 ? -alignment : alignment);
         size_t shown = CodePoints(text);

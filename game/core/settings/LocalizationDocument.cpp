@@ -78,13 +78,13 @@ public:
     explicit DocumentReader(std::vector<LocalizationGroup>& groups) : groups(groups) {}
     std::string error;
 
-    bool null() override { return Scalar(nullptr, "null"); }
-    bool boolean(bool) override { return Scalar(nullptr, "a boolean"); }
-    bool number_integer(number_integer_t) override { return Scalar(nullptr, "a number"); }
-    bool number_unsigned(number_unsigned_t) override { return Scalar(nullptr, "a number"); }
-    bool number_float(number_float_t, const string_t&) override { return Scalar(nullptr, "a number"); }
-    bool string(string_t& value) override { return Scalar(&value, "a string"); }
-    bool binary(binary_t&) override { return Scalar(nullptr, "binary data"); }
+    bool null() override { return Scalar(nullptr, true, "null"); }
+    bool boolean(bool) override { return Scalar(nullptr, false, "a boolean"); }
+    bool number_integer(number_integer_t) override { return Scalar(nullptr, false, "a number"); }
+    bool number_unsigned(number_unsigned_t) override { return Scalar(nullptr, false, "a number"); }
+    bool number_float(number_float_t, const string_t&) override { return Scalar(nullptr, false, "a number"); }
+    bool string(string_t& value) override { return Scalar(&value, false, "a string"); }
+    bool binary(binary_t&) override { return Scalar(nullptr, false, "binary data"); }
 
     bool start_object(std::size_t) override {
         if (skipDepth > 0) {
@@ -150,7 +150,8 @@ public:
     }
 
 private:
-    bool Scalar(std::string* value, const char* what) {
+    // A value that is not an object or array: `value` for a string, `isNull` for null.
+    bool Scalar(std::string* value, bool isNull, const char* what) {
         if (skipDepth > 0)
             return true;
         if (depth == 3) {
@@ -158,7 +159,7 @@ private:
                 return true;
             if (value != nullptr)
                 *languageMember = std::move(*value);
-            else if (std::string_view(what) == "null")
+            else if (isNull)
                 languageMember->reset();
             else
                 return Fail("the language \"" + currentKey + "\" of \"" + groups.back().keys.back().first +
