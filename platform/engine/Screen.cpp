@@ -19,6 +19,13 @@ bool ScreenState::SetResolution(int newWidth, int newHeight) {
     return true;
 }
 
+bool ScreenState::SetResolution(int newWidth, int newHeight, bool newFullScreen) {
+    if (!SetResolution(newWidth, newHeight))
+        return false;
+    fullScreen = newFullScreen;
+    return true;
+}
+
 void ScreenState::SetSafeArea(ScreenRect area) {
     float w = static_cast<float>(width);
     float h = static_cast<float>(height);

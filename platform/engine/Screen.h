@@ -20,11 +20,18 @@ struct ScreenState {
     int height = 1080;
     float dpi = 96.0f;
     ScreenRect safeArea{0.0f, 0.0f, 1920.0f, 1080.0f};
+    // The main display's own size (a headless run configures it; the window reads it from the display) and
+    // whether the game fills it.
+    int nativeWidth = 1920;
+    int nativeHeight = 1080;
+    bool fullScreen = true;
 
     static ScreenState& Of(Runtime& runtime);
 
     // Sizes below one pixel are refused (a camera divides by them); the safe area becomes the whole screen.
     bool SetResolution(int newWidth, int newHeight);
+    // The same, choosing full screen or a window; the window applies both on its next frame.
+    bool SetResolution(int newWidth, int newHeight, bool newFullScreen);
     // Clipped to the screen.
     void SetSafeArea(ScreenRect area);
 };

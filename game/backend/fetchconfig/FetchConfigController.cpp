@@ -3,7 +3,7 @@
 #include "game/backend/remoteconfig/RemoteConfigController.h"
 #include "game/core/app/GameController.h"
 #include "game/core/app/LoadingController.h"
-#include "game/core/settings/LocalizedController.h"
+#include "game/core/settings/LocalizationHelper.h"
 #include "game/core/settings/OptionSettingController.h"
 #include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/SharedContext.h"
@@ -44,7 +44,7 @@ Engine::Task<bool> FetchConfigController::FetchConfig() {
 }
 
 void FetchConfigController::ApplyLanguageSettings() {
-    Settings::LocalizationHelper::SetLanguage(gameController->GetOptionSettingController()->GetLanguageSetting());
+    Localization::LocalizationHelper::SetLanguage(gameController->GetOptionSettingController()->GetLanguageSetting());
 }
 
 }  // namespace Korvel::Hushling::FetchConfig

@@ -6,7 +6,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
-namespace Korvel::Hushling::Settings {
+namespace Korvel::Hushling::Localization {
 class LocalizedController;
 }
 namespace Korvel::Hushling::GameData {
@@ -42,7 +42,7 @@ public:
     GameController* Root() const { return gameController.get(); }
 
     // Editor references (read only).
-    Engine::Ref<Settings::LocalizedController> localizedController;
+    Engine::Ref<Localization::LocalizedController> localizedController;
     Engine::Ref<GameData::GameDataManager> gameDataManager;
     Engine::Ref<Sound::SoundController> soundController;
     Engine::Ref<GameInput::InputController> inputController;

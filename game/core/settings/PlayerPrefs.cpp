@@ -13,9 +13,11 @@ struct PrefsSlot {
     std::unique_ptr<Platform::Storage::Preferences> store;
 };
 
-std::unique_ptr<Platform::Storage::Preferences> Open(const std::filesystem::path& file) {
+std::unique_ptr<Platform::Storage::Preferences> Open(const std::filesystem::path& file,
+                                                     Platform::Storage::AtomicWriteOptions writeOptions = {}) {
     return std::make_unique<Platform::Storage::Preferences>(
-        file, [](std::string_view message) { Engine::Log::Error("PlayerPrefs: " + std::string(message)); });
+        file, [](std::string_view message) { Engine::Log::Error("PlayerPrefs: " + std::string(message)); },
+        std::move(writeOptions));
 }
 
 PrefsSlot& Slot() {
@@ -27,6 +29,10 @@ PrefsSlot& Slot() {
 
 void PlayerPrefs::UseFile(const std::filesystem::path& file) {
     Slot().store = Open(file);
+}
+
+void PlayerPrefs::UseFile(const std::filesystem::path& file, Platform::Storage::AtomicWriteOptions writeOptions) {
+    Slot().store = Open(file, std::move(writeOptions));
 }
 
 Platform::Storage::Preferences& PlayerPrefs::Store() {

@@ -14,6 +14,8 @@ namespace Korvel::Hushling::Settings {
 class PlayerPrefs {
 public:
     static void UseFile(const std::filesystem::path& file);
+    // The same with write options (a test simulates a crash during a save through them).
+    static void UseFile(const std::filesystem::path& file, Platform::Storage::AtomicWriteOptions writeOptions);
     static Platform::Storage::Preferences& Store();
 
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
