@@ -33,23 +33,26 @@ AssetManagement::AssetManager& RequireAssetManager() {
     return *manager;
 }
 
-// Every started task awaited in order; the results that came, and the first error (the others are still waited
-// for, so no copy is left unaccounted).
+// Every started task awaited in order: the results that came, and for each one that failed its reason (the
+// others are still waited for, so no copy is left unaccounted).
 struct Gathered {
     std::vector<Ref<GameObject>> objects;
-    std::exception_ptr error;
+    std::vector<std::string> errors;
 };
 Task<Gathered> GatherAll(std::vector<Task<Ref<GameObject>>> tasks) {
     Gathered gathered;
     for (auto& task : tasks) {
+        std::string error;
+        Ref<GameObject> result;
         try {
-            Ref<GameObject> result = co_await task;
-            gathered.objects.push_back(result);
+            result = co_await task;
+        } catch (const std::exception& e) {
+            error = e.what();
         } catch (...) {
-            if (!gathered.error)
-                gathered.error = std::current_exception();
-            gathered.objects.emplace_back();
+            error = "unknown error";
         }
+        gathered.objects.push_back(result);
+        gathered.errors.push_back(std::move(error));
     }
     co_return gathered;
 }
@@ -183,13 +186,6 @@ Task<Ref<AvatarSkeleton>> AvatarFactory::SetupAvatar(Ref<AvatarSkeleton> skeleto
     Gathered loaded = co_await loadingAll;
     Gathered copied = co_await copyingAll;
 
-    if (loaded.error || copied.error) {
-        DestroyAll(copied.objects);
-        if (Platform::Animation::Animator* live = animatorRef.Get(); live != nullptr && skeleton &&
-                                                                   skeleton->IsLatestDressing(dressing))
-            live->SetEnabled(true);
-        std::rethrow_exception(loaded.error ? loaded.error : copied.error);
-    }
     if (!skeleton) {
         DestroyAll(copied.objects);
         co_return skeleton;
@@ -204,12 +200,16 @@ Task<Ref<AvatarSkeleton>> AvatarFactory::SetupAvatar(Ref<AvatarSkeleton> skeleto
     for (size_t i = 0; i < loaded.objects.size(); ++i) {
         GameObject* part = loaded.objects[i].Get();
         if (part == nullptr) {
-            Engine::Log::Warning("AvatarFactory: the part \"" + parts[i] + "\" did not load; left out of \"" + owner +
-                                 "\"");
+            Engine::Log::Warning("AvatarFactory: the part \"" + parts[i] + "\" did not load (" +
+                                 (loaded.errors[i].empty() ? std::string("no template") : loaded.errors[i]) +
+                                 "); left out of \"" + owner + "\"");
             continue;
         }
-        if (SkinnedMeshRenderer* renderer = FirstActiveRenderer(*part))
+        if (SkinnedMeshRenderer* renderer = FirstActiveRenderer(*part)) {
+            // The template is kept inactive and never woke: its mesh and materials are built on first use.
+            renderer->LoadStoredData();
             renderers.push_back(renderer);
+        }
         else
             Engine::Log::Error("AvatarFactory: the part template \"" + parts[i] +
                                "\" has no skinned-mesh renderer; left out of \"" + owner + "\"");
@@ -219,8 +219,12 @@ Task<Ref<AvatarSkeleton>> AvatarFactory::SetupAvatar(Ref<AvatarSkeleton> skeleto
     std::vector<AvatarAdditionalPart*> additional;
     for (size_t i = 0; i < copied.objects.size(); ++i) {
         GameObject* copy = copied.objects[i].Get();
-        if (copy == nullptr)
+        if (copy == nullptr) {
+            Engine::Log::Warning("AvatarFactory: the extra part \"" + extras[i] + "\" was not made (" +
+                                 (copied.errors[i].empty() ? std::string("no template") : copied.errors[i]) +
+                                 "); left out of \"" + owner + "\"");
             continue;
+        }
         if (auto* part = copy->GetComponent<AvatarAdditionalPart>()) {
             additional.push_back(part);
         } else {

@@ -19,7 +19,8 @@ namespace Korvel::Hushling::Avatar {
 
 // Builds avatars from part templates through the asset manager: a skeleton template dressed with the parts'
 // skinned meshes combined into one renderer, and extra parts hung on its joints. Every task completes on the main
-// thread; errors of the asset manager reach the awaiting caller unchanged.
+// thread. A part whose load fails is left out; content and caller faults (no skeleton, no animator, no part list)
+// end the task with an error the awaiting caller receives.
 //
 // A dressing started on a skeleton supersedes any still running there: the older one drops its result and
 // destroys the copies it made. A skeleton destroyed while its parts load is left alone. Part lists hold asset
@@ -62,7 +63,8 @@ public:
 
     // The dressing, in this order: the skeleton's animator off; every part load and every extra-part copy started
     // before any is awaited; the parts' meshes combined; the extras hung (always with the list given, so extras
-    // that came with a skin leave with it); the animator rebound and on.
+    // that came with a skin leave with it); the animator rebound and on. A part or extra whose load fails is left
+    // out with a log line naming it.
     static Engine::Task<Engine::Ref<AvatarSkeleton>> SetupAvatar(Engine::Ref<AvatarSkeleton> skeleton,
                                                                  PathList avatarPartPathList,
                                                                  PathList avatarAdditionalPartList);

@@ -215,8 +215,11 @@ void EquipmentManager::ChangeBooster(const std::string& id, Team::PlayerTeam tea
     auto* user = User();
     if (user == nullptr)
         return;
-    user->SetBooster(id, team);
-    SetEquippedIdToBackend(team == Team::PlayerTeam::Seeker ? Socket::SeekerBooster : Socket::HiderBooster, id);
+    // Any team but Seeker saves the hider's socket; the local record follows the same rule, so what is shown and
+    // what is saved never differ.
+    const bool seeker = team == Team::PlayerTeam::Seeker;
+    user->SetBooster(id, seeker ? Team::PlayerTeam::Seeker : Team::PlayerTeam::Hider);
+    SetEquippedIdToBackend(seeker ? Socket::SeekerBooster : Socket::HiderBooster, id);
 }
 
 void EquipmentManager::ChangeCatchingEffect(const std::string& id) {
