@@ -185,6 +185,7 @@ protected:
     }
 
     static constexpr const char* kGuest = "guest-equipment-1";
+    AppTest::TempHome home;
     DataFolder folder;
     std::unique_ptr<ServicesGame> game;
 };

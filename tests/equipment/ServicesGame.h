@@ -38,7 +38,8 @@
 #include "tests/app/AppTestSupport.h"
 
 // The game booted from its boot scene against the local service stack started in-process, its backend database
-// in a folder that outlives one run (so a second run on the same folders sees what the first one saved).
+// in a folder that outlives one run (so a second run on the same folders sees what the first one saved). The
+// caller keeps the game's own data folder (an AppTest::TempHome) alive around it.
 namespace EquipmentTest {
 
 namespace NB = Korvel::Hushling::NetworkBackend;
@@ -123,7 +124,7 @@ public:
         }
     }
 
-    // Signs the guest in through the game's queue (registered on the first run, read back on later ones) and
+    // Signs the guest in through the game's queue (read back when the backend knows it, else registered) and
     // hands the answer to the root, as the sign-in manager does.
     bool SignInGuest(const std::string& guestId) {
         std::optional<NB::PlayerModel> player;
@@ -137,25 +138,26 @@ public:
         token->RequestToBackend();
         if (!StepUntil([&] { return done; }))
             return false;
+        // A known guest is read back; a new one is registered (a taken id would get a fresh one).
         done = false;
-        auto registered = std::make_shared<NB::RegisterBackendRequest>(
-            guestId, [&](bool ok, const NB::RegisterBackendRequest::Answer* answer) {
+        auto read = std::make_shared<NB::GetPlayerByIdBackendRequest>(
+            guestId, [&](bool ok, const NB::GetPlayerByIdBackendRequest::Answer* answer) {
                 done = true;
                 if (ok && answer && answer->IsSuccess && answer->Data)
                     player = answer->Data;
             });
-        registered->RequestToBackend();
+        read->RequestToBackend();
         if (!StepUntil([&] { return done; }))
             return false;
         if (!player) {
             done = false;
-            auto read = std::make_shared<NB::GetPlayerByIdBackendRequest>(
-                guestId, [&](bool ok, const NB::GetPlayerByIdBackendRequest::Answer* answer) {
+            auto registered = std::make_shared<NB::RegisterBackendRequest>(
+                guestId, [&](bool ok, const NB::RegisterBackendRequest::Answer* answer) {
                     done = true;
                     if (ok && answer && answer->IsSuccess && answer->Data)
                         player = answer->Data;
                 });
-            read->RequestToBackend();
+            registered->RequestToBackend();
             if (!StepUntil([&] { return done; }))
                 return false;
         }
@@ -218,7 +220,6 @@ public:
     Korvel::Services::Stack::ServiceStackSettings settings;
     std::unique_ptr<Korvel::Services::Stack::ServiceStack> stack;
     bool started = false;
-    AppTest::TempHome home;
     Korvel::Engine::Runtime runtime{nullptr, Korvel::Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR,
                                                                             .echoLog = false}};
     Korvel::Engine::Runtime::Scope scope{runtime};

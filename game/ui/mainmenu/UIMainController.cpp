@@ -76,7 +76,8 @@ Engine::Routine UIMainController::CreateCharacterRoutine(PlayerEquipmentData dat
         if (PlayerShowcaseController* orphan = task.Result().Get())
             Engine::Object::Destroy(orphan->gameObject());
     });
-    co_await Engine::WaitUntil{[task] { return task.IsCompleted(); }};
+    Engine::WaitUntil built{[task] { return task.IsCompleted(); }};
+    co_await built;
     if (build == buildCount)
         characterCoroutine = {};
     try {
@@ -96,7 +97,8 @@ Engine::Routine UIMainController::CreateCharacterRoutine(PlayerEquipmentData dat
 Engine::Routine UIMainController::UpdateCharacterRoutine(PlayerEquipmentData data, uint64_t build) {
     Engine::Ref<Engine::GameObject> avatar(playerCharacter ? playerCharacter->gameObject() : nullptr);
     auto task = gameController->GetPlayerBuilder()->UpdateCharacterAvatar(avatar, data);
-    co_await Engine::WaitUntil{[task] { return task.IsCompleted(); }};
+    Engine::WaitUntil built{[task] { return task.IsCompleted(); }};
+    co_await built;
     if (build == buildCount)
         characterCoroutine = {};
     try {
