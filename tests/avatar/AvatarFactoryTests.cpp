@@ -101,7 +101,7 @@ TEST(AvatarCombine, PartsBecomeOneRendererInPartOrder) {
     EXPECT_EQ(mesh->boneWeights[4].boneIndex[0], 1);  // upper body on Hips
     EXPECT_EQ(mesh->boneWeights[8].boneIndex[0], 2);  // lower body on Root
     EXPECT_FLOAT_EQ(mesh->bindposes[1].m[13], 0.0f) << "the first bind pose of a name stays";
-    EXPECT_TRUE(world.log.Contains("\"Ghost\""));
+    EXPECT_TRUE(world.log.Contains("the bone \"Ghost\" of the part \"PUpper\""));
     EXPECT_EQ(renderer->rootBone.Get(), skeleton->RootBone()->gameObject());
     // The vertices keep their own place: no entry matrix is applied.
     EXPECT_FLOAT_EQ(mesh->vertices()[1].x, 1.0f);
@@ -166,6 +166,12 @@ TEST(AvatarCombine, CallerAndContentFaultsReachTheCaller) {
     EXPECT_TRUE(noList.IsFaulted());
     EXPECT_THROW(noList.Result(), std::invalid_argument);
     EXPECT_THROW(noAnimator.Result(), std::runtime_error);
+
+    // A whole avatar whose dressing fails is not left behind.
+    auto avatar = AvatarFactory::GetAvatar<AvatarSkeleton>("SkelNoAnimator", List{"PHat"}, List{});
+    world.runtime.StepFor(3, 1.0 / 60);
+    ASSERT_TRUE(avatar.IsFaulted());
+    EXPECT_EQ(world.LiveNamed("SkelNoAnimator"), 1u) << "only the bare copy made above";
 }
 
 TEST(AvatarExtras, HangOnTheirJointsWithLayerAndOverrides) {

@@ -119,7 +119,18 @@ Task<Ref<GameObject>> AvatarFactory::GetAvatarObject(std::string name, PathList 
     if (!skeleton)
         throw std::runtime_error("AvatarFactory: the template \"" + name + "\" has no AvatarSkeleton");
     auto dressing = SetupAvatar(skeleton, std::move(avatarPartPathList), std::move(avatarAdditionalPartList));
-    co_await dressing;
+    std::exception_ptr failure;
+    try {
+        co_await dressing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Nobody receives an avatar whose dressing failed: the copy goes with the error.
+        if (GameObject* live = avatar.Get())
+            Engine::Object::Destroy(live);
+        std::rethrow_exception(failure);
+    }
     co_return avatar;
 }
 
@@ -271,8 +282,8 @@ AvatarSkeleton* AvatarFactory::CombineMesh(AvatarSkeleton& skeleton,
         for (const auto& name : names) {
             auto found = boneMap.find(name);
             if (found == boneMap.end()) {
-                Engine::Log::Warning("AvatarFactory: the bone \"" + name + "\" of \"" +
-                                     renderer->gameObject()->name() + "\" is not in \"" +
+                Engine::Log::Warning("AvatarFactory: the bone \"" + name + "\" of the part \"" +
+                                     renderer->transform().root()->gameObject()->name() + "\" is not in \"" +
                                      skeleton.gameObject()->name() + "\"; dropped");
                 continue;
             }
