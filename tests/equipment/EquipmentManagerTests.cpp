@@ -222,7 +222,7 @@ TEST_F(EquipmentSaves, EachChangeSavesItsSocketOfPresetOne) {
         ASSERT_TRUE(Answered()) << c.name;
         EXPECT_EQ(Saved()[c.socket], c.id) << c.name;
     }
-    EXPECT_EQ(game->Equipment().GetMyPreset()->GetWeapon()->ID, "wp_pan_01");
+    EXPECT_EQ(game->Equipment().GetMyPreset()->Weapon()->ID, "wp_pan_01");
 }
 
 TEST_F(EquipmentSaves, AmountsEmptyIdsAndUnknownSkins) {
@@ -281,7 +281,7 @@ TEST_F(EquipmentSaves, ANewSignInDetachesFromTheOldUserAndDisposeDetachesToo) {
     ASSERT_NE(second, nullptr);
     second->SetWeapon("wp_pan_01");
     EXPECT_EQ(updates, 1) << "the new user's change reaches the manager once";
-    EXPECT_EQ(equipment.GetMyPreset()->GetWeapon()->ID, "wp_pan_01");
+    EXPECT_EQ(equipment.GetMyPreset()->Weapon()->ID, "wp_pan_01");
     (void)first;
     equipment.EquipmentUpdated.Unsubscribe(this);
     equipment.Dispose();

@@ -23,7 +23,7 @@ using NetworkBackend::EquipEquipmentBackendRequest;
 using NetworkBackend::EquipMultipleEquipmentBackendRequest;
 using NetworkBackend::GetEquipmentBackendRequest;
 
-void EquipmentPreset::SetSkin(Skin skin) {
+void EquipmentPreset::SetSkin(SkinRef skin) {
     if (skin == nullptr || skin->Type == nullptr)
         return;
     SkinByParts_.Set(skin->Type, std::move(skin));
@@ -98,18 +98,18 @@ PlayerEquipmentData* EquipmentManager::GetMyPresetData() const {
 
 std::shared_ptr<const EquipmentPreset> EquipmentManager::CreatePreset(const PlayerEquipmentData& data) const {
     const GameData::GameDataManager* gd = gameDataManager;
-    auto skin = [&](const PlayerEquipmentData::Id& id) -> EquipmentPreset::Skin {
+    auto skin = [&](const PlayerEquipmentData::Id& id) -> EquipmentPreset::SkinRef {
         return gd != nullptr && id && !id->empty() ? gd->GetSkinById(*id) : nullptr;
     };
-    auto booster = [&](const PlayerEquipmentData::Id& id) -> EquipmentPreset::Booster {
+    auto booster = [&](const PlayerEquipmentData::Id& id) -> EquipmentPreset::BoosterRef {
         return gd != nullptr && id && !id->empty() ? gd->GetBoosterData(*id) : nullptr;
     };
-    EquipmentPreset::Weapon weapon =
+    EquipmentPreset::WeaponRef weapon =
         gd != nullptr && data.WeaponId() && !data.WeaponId()->empty() ? gd->GetWeaponInfo(*data.WeaponId()) : nullptr;
-    EquipmentPreset::Effect effect = gd != nullptr && data.CatchingEffectId() && !data.CatchingEffectId()->empty()
+    EquipmentPreset::EffectRef effect = gd != nullptr && data.CatchingEffectId() && !data.CatchingEffectId()->empty()
                                          ? gd->GetCatchingEffectData(*data.CatchingEffectId())
                                          : nullptr;
-    std::vector<EquipmentPreset::Favorite> favorites;
+    std::vector<EquipmentPreset::FavoriteRef> favorites;
     if (gd != nullptr)
         for (const auto& id : data.FavoriteIdsValues()) {
             std::shared_ptr<const GameData::IEquipmentData> found;
@@ -122,7 +122,7 @@ std::shared_ptr<const EquipmentPreset> EquipmentManager::CreatePreset(const Play
 }
 
 bool EquipmentManager::IsWeaponDifferent(const EquipmentPreset& a, const EquipmentPreset& b) {
-    return RecordId(a.GetWeapon()) != RecordId(b.GetWeapon());
+    return RecordId(a.Weapon()) != RecordId(b.Weapon());
 }
 
 bool EquipmentManager::IsSkinDifferent(const EquipmentPreset& a, const EquipmentPreset& b) {

@@ -22,14 +22,14 @@ namespace Korvel::Hushling::Equipment {
 // it handed out: a change of loadout makes a new one.
 class EquipmentPreset {
 public:
-    using Weapon = std::shared_ptr<const GameData::WeaponData>;
-    using Skin = std::shared_ptr<const GameData::SkinData>;
-    using Booster = std::shared_ptr<const GameData::BoosterData>;
-    using Effect = std::shared_ptr<const GameData::CatchingEffectData>;
-    using Favorite = std::shared_ptr<const GameData::IEquipmentData>;
+    using WeaponRef = std::shared_ptr<const GameData::WeaponData>;
+    using SkinRef = std::shared_ptr<const GameData::SkinData>;
+    using BoosterRef = std::shared_ptr<const GameData::BoosterData>;
+    using EffectRef = std::shared_ptr<const GameData::CatchingEffectData>;
+    using FavoriteRef = std::shared_ptr<const GameData::IEquipmentData>;
 
-    EquipmentPreset(Weapon weapon, Skin hat, Skin upperBody, Skin lowerBody, Booster hiderBooster,
-                    Booster seekerBooster, Effect catchingEffect, std::vector<Favorite> favoriteEquipments)
+    EquipmentPreset(WeaponRef weapon, SkinRef hat, SkinRef upperBody, SkinRef lowerBody, BoosterRef hiderBooster,
+                    BoosterRef seekerBooster, EffectRef catchingEffect, std::vector<FavoriteRef> favoriteEquipments)
         : Weapon_(std::move(weapon)),
           CatchingEffect_(std::move(catchingEffect)),
           FavoriteEquipments_(std::move(favoriteEquipments)) {
@@ -40,35 +40,35 @@ public:
         BoosterByTeams_.Set(Team::PlayerTeam::Seeker, std::move(seekerBooster));
     }
 
-    const Weapon& GetWeapon() const { return Weapon_; }
-    const Utilities::OrderedMap<const Avatar::AvatarPartType*, Skin>& SkinByParts() const { return SkinByParts_; }
-    const Utilities::OrderedMap<Team::PlayerTeam, Booster>& BoosterByTeams() const { return BoosterByTeams_; }
-    const Effect& CatchingEffect() const { return CatchingEffect_; }
-    const std::vector<Favorite>& FavoriteEquipments() const { return FavoriteEquipments_; }
+    const WeaponRef& Weapon() const { return Weapon_; }
+    const Utilities::OrderedMap<const Avatar::AvatarPartType*, SkinRef>& SkinByParts() const { return SkinByParts_; }
+    const Utilities::OrderedMap<Team::PlayerTeam, BoosterRef>& BoosterByTeams() const { return BoosterByTeams_; }
+    const EffectRef& CatchingEffect() const { return CatchingEffect_; }
+    const std::vector<FavoriteRef>& FavoriteEquipments() const { return FavoriteEquipments_; }
 
     // The skin under a part, the booster of a team: none when the key is absent or holds none.
-    Skin GetSkin(const Avatar::AvatarPartType& part) const {
-        const Skin* skin = SkinByParts_.Find(&part);
+    SkinRef GetSkin(const Avatar::AvatarPartType& part) const {
+        const SkinRef* skin = SkinByParts_.Find(&part);
         return skin != nullptr ? *skin : nullptr;
     }
-    Booster GetBooster(Team::PlayerTeam team) const {
-        const Booster* booster = BoosterByTeams_.Find(team);
+    BoosterRef GetBooster(Team::PlayerTeam team) const {
+        const BoosterRef* booster = BoosterByTeams_.Find(team);
         return booster != nullptr ? *booster : nullptr;
     }
 
-    void SetWeapon(Weapon weapon) { Weapon_ = std::move(weapon); }
-    void SetBooster(Booster booster, Team::PlayerTeam team) { BoosterByTeams_.Set(team, std::move(booster)); }
-    void SetCatchingEffect(Effect effect) { CatchingEffect_ = std::move(effect); }
+    void SetWeapon(WeaponRef weapon) { Weapon_ = std::move(weapon); }
+    void SetBooster(BoosterRef booster, Team::PlayerTeam team) { BoosterByTeams_.Set(team, std::move(booster)); }
+    void SetCatchingEffect(EffectRef effect) { CatchingEffect_ = std::move(effect); }
     // Under the skin's own part type; a skin without one changes nothing.
-    void SetSkin(Skin skin);
-    void SetFavoriteEquipments(std::vector<Favorite> list) { FavoriteEquipments_ = std::move(list); }
+    void SetSkin(SkinRef skin);
+    void SetFavoriteEquipments(std::vector<FavoriteRef> list) { FavoriteEquipments_ = std::move(list); }
 
 private:
-    Weapon Weapon_;
-    Utilities::OrderedMap<const Avatar::AvatarPartType*, Skin> SkinByParts_;
-    Utilities::OrderedMap<Team::PlayerTeam, Booster> BoosterByTeams_;
-    Effect CatchingEffect_;
-    std::vector<Favorite> FavoriteEquipments_;
+    WeaponRef Weapon_;
+    Utilities::OrderedMap<const Avatar::AvatarPartType*, SkinRef> SkinByParts_;
+    Utilities::OrderedMap<Team::PlayerTeam, BoosterRef> BoosterByTeams_;
+    EffectRef CatchingEffect_;
+    std::vector<FavoriteRef> FavoriteEquipments_;
 };
 
 }  // namespace Korvel::Hushling::Equipment
