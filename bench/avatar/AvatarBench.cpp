@@ -40,9 +40,10 @@ struct World {
 
 void BM_BuildGameplayCharacter(benchmark::State& state) {
     World world;
-    // Loads every template once; the measured builds find them loaded.
-    Engine::Object::Destroy(world.Build()->gameObject());
-    world.runtime.StepFor(1, 1.0 / 60);
+    // Loads every template once; this first character stays, so the templates stay loaded (a copied template is
+    // released with its last copy) and the measured builds find them loaded.
+    auto first = world.Build();
+    benchmark::DoNotOptimize(first.Get());
     for (auto _ : state) {
         auto avatar = world.Build();
         benchmark::DoNotOptimize(avatar.Get());
