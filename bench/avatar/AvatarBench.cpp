@@ -31,7 +31,7 @@ struct World {
 
     Engine::Ref<AvatarSkeleton> Build() {
         auto task = AvatarFactory::GetGameplayAvatar<AvatarSkeleton>(List{"Cap01", "TShirt01", "Jeans01"},
-                                                                    List{"Backpack01", "ExplorerCompass01"});
+                                                                     List{"Backpack01", "ExplorerCompass01"});
         while (!task.IsCompleted())
             runtime.StepFor(1, 1.0 / 60);
         return task.Result();

@@ -240,8 +240,8 @@ TEST(AvatarDressings, TheLaterDressingWinsAndADestroyedSkeletonIsLeftAlone) {
 
 TEST(GameAvatars, TheThreeTemplatesAreDressedFromTheGamesParts) {
     AvatarWorld world(HUSHLING_DATA_DIR);
-    for (auto name : {AvatarFactory::genericSkeletonName, AvatarFactory::gameplayAvatarName,
-                      AvatarFactory::showcaseAvatarName}) {
+    for (auto name :
+         {AvatarFactory::genericSkeletonName, AvatarFactory::gameplayAvatarName, AvatarFactory::showcaseAvatarName}) {
         auto avatar = world.Await(AvatarFactory::GetAvatar<AvatarSkeleton>(
             std::string(name), List{"Cap01", "TShirt01", "Jeans01"}, List{"Backpack01", "ExplorerCompass01"}));
         ASSERT_TRUE(avatar) << name;

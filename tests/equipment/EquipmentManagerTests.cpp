@@ -43,8 +43,8 @@ constexpr const char* kSkins = R"({
 })";
 
 struct DataWorld {
-    Korvel::Engine::Runtime runtime{nullptr, Korvel::Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR,
-                                                                            .echoLog = false}};
+    Korvel::Engine::Runtime runtime{
+        nullptr, Korvel::Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR, .echoLog = false}};
     Korvel::Engine::Runtime::Scope scope{runtime};
     Korvel::Hushling::GameData::GameDataManager* data =
         Korvel::Engine::GameObject::Create("GameData")->AddComponent<Korvel::Hushling::GameData::GameDataManager>();
@@ -59,8 +59,8 @@ struct DataWorld {
 };
 
 PlayerEquipmentData Loadout(Id hat, Id up, Id low, std::vector<std::string> favorites = {}) {
-    return PlayerEquipmentData(Id("wp_bat_01"), std::move(hat), std::move(up), std::move(low),
-                               Id("booster_scanner_01"), Id("booster_decoy_01"), Id("ce_default_01"),
+    return PlayerEquipmentData(Id("wp_bat_01"), std::move(hat), std::move(up), std::move(low), Id("booster_scanner_01"),
+                               Id("booster_decoy_01"), Id("ce_default_01"),
                                std::make_shared<std::vector<std::string>>(std::move(favorites)));
 }
 
@@ -120,12 +120,21 @@ TEST(EquipmentPresets, FullSetsAndTheAvatarsAssetLists) {
     };
     std::vector<Case> cases = {
         {"three of a set of five", Loadout(Id("f_hat"), Id("f_up"), Id("f_low")), false, {"FHat", "FUp", "FLow"}, {}},
-        {"exactly the set's three: special parts after the skins' extras", Loadout(Id("t_hat"), Id("t_up"), Id("t_low")),
-         true, {"THat", "TUp", "TLow"}, {"HatFeather", "Cape", "Badge", "Tail", "TrioAura"}},
-        {"the set's skins in the wrong sockets", Loadout(Id("t_hat"), Id("t_low"), Id("t_up")), true,
-         {"THat", "TLow", "TUp"}, {"HatFeather", "Tail", "Cape", "Badge", "TrioAura"}},
+        {"exactly the set's three: special parts after the skins' extras",
+         Loadout(Id("t_hat"), Id("t_up"), Id("t_low")),
+         true,
+         {"THat", "TUp", "TLow"},
+         {"HatFeather", "Cape", "Badge", "Tail", "TrioAura"}},
+        {"the set's skins in the wrong sockets",
+         Loadout(Id("t_hat"), Id("t_low"), Id("t_up")),
+         true,
+         {"THat", "TLow", "TUp"},
+         {"HatFeather", "Tail", "Cape", "Badge", "TrioAura"}},
         {"no hat", Loadout(std::nullopt, Id("t_up"), Id("t_low")), false, {"TUp", "TLow"}, {"Cape", "Badge", "Tail"}},
-        {"an unknown hat", Loadout(Id("gone"), Id("t_up"), Id("t_low")), false, {"TUp", "TLow"},
+        {"an unknown hat",
+         Loadout(Id("gone"), Id("t_up"), Id("t_low")),
+         false,
+         {"TUp", "TLow"},
          {"Cape", "Badge", "Tail"}},
     };
     for (const auto& c : cases) {
@@ -191,8 +200,7 @@ protected:
 };
 
 TEST_F(EquipmentSaves, EachChangeSavesItsSocketOfPresetOne) {
-    ASSERT_TRUE(game->Grant(kGuest,
-                                    {"wp_pan_01", "ce_confetti_01", "hat_beanie_01", "lower_shorts_01",
+    ASSERT_TRUE(game->Grant(kGuest, {"wp_pan_01", "ce_confetti_01", "hat_beanie_01", "lower_shorts_01",
                                      "booster_flashbang_01", "booster_bloodlust_01", "booster_secondwind_01"}));
     auto& equipment = game->Equipment();
     struct Case {
@@ -211,8 +219,9 @@ TEST_F(EquipmentSaves, EachChangeSavesItsSocketOfPresetOne) {
          Socket::HiderBooster, "booster_flashbang_01"},
         {"seeker booster", [&] { equipment.ChangeBooster("booster_bloodlust_01", PlayerTeam::Seeker); },
          Socket::SeekerBooster, "booster_bloodlust_01"},
-        {"no team saves the hider's socket", [&] { equipment.ChangeBooster("booster_secondwind_01", PlayerTeam::None); },
-         Socket::HiderBooster, "booster_secondwind_01"},
+        {"no team saves the hider's socket",
+         [&] { equipment.ChangeBooster("booster_secondwind_01", PlayerTeam::None); }, Socket::HiderBooster,
+         "booster_secondwind_01"},
     };
     for (const auto& c : cases) {
         game->log.Clear();

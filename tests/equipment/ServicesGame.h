@@ -54,8 +54,8 @@ public:
 
 // A backend database folder shared by the runs of one test.
 struct DataFolder {
-    fs::path path = fs::temp_directory_path() / ("hushling-equipment-" + std::to_string(::getpid()) + "-" +
-                                                 std::to_string(counter++));
+    fs::path path = fs::temp_directory_path() /
+                    ("hushling-equipment-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     DataFolder() { fs::remove_all(path); }
     ~DataFolder() {
         std::error_code ignored;
@@ -220,8 +220,8 @@ public:
     Korvel::Services::Stack::ServiceStackSettings settings;
     std::unique_ptr<Korvel::Services::Stack::ServiceStack> stack;
     bool started = false;
-    Korvel::Engine::Runtime runtime{nullptr, Korvel::Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR,
-                                                                            .echoLog = false}};
+    Korvel::Engine::Runtime runtime{
+        nullptr, Korvel::Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR, .echoLog = false}};
     Korvel::Engine::Runtime::Scope scope{runtime};
     Korvel::Engine::LogCapture log{runtime.Logs()};
     Korvel::Generic::NetworkBackend::NetworkBackendManager* manager = nullptr;

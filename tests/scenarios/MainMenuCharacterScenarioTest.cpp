@@ -60,14 +60,14 @@ TEST(MainMenuCharacterScenario, TheFigureWearsTheSavedLoadoutAcrossRuns) {
         Korvel::Engine::Ref<Korvel::Hushling::Character::PlayerShowcaseController> first(figure);
 
         ASSERT_TRUE(game.Grant(kGuest, {"hat_explorer_01", "upper_explorer_01", "lower_explorer_01"}));
-        std::map<Socket, std::string> explorer{
-            {Socket::Hat, "hat_explorer_01"}, {Socket::UpperBody, "upper_explorer_01"},
-            {Socket::LowerBody, "lower_explorer_01"}};
+        std::map<Socket, std::string> explorer{{Socket::Hat, "hat_explorer_01"},
+                                               {Socket::UpperBody, "upper_explorer_01"},
+                                               {Socket::LowerBody, "lower_explorer_01"}};
         std::vector<std::string> favorites{"hat_explorer_01"};
         game.log.Clear();
         game.Equipment().SetEquipments(&explorer, &favorites);
-        ASSERT_TRUE(game.StepUntil(
-            [&] { return game.log.Contains("Successfully equip equipments from the backend."); }));
+        ASSERT_TRUE(
+            game.StepUntil([&] { return game.log.Contains("Successfully equip equipments from the backend."); }));
         // Back on the main page, the figure is re-dressed, not rebuilt.
         game.MainPage()->EnterMain();
         figure = game.Figure();
@@ -87,9 +87,8 @@ TEST(MainMenuCharacterScenario, TheFigureWearsTheSavedLoadoutAcrossRuns) {
         game.Equipment().SetEquipments(&chef, &favorites);
         ASSERT_TRUE(game.StepUntil([&] { return !game.errors.empty(); }));
         EXPECT_EQ(game.errors, List{"9999999"});
-        ASSERT_TRUE(game.StepUntil([&] {
-            return game.User()->PlayerEquipmentData.HatId() == std::optional<std::string>("hat_explorer_01");
-        }));
+        ASSERT_TRUE(game.StepUntil(
+            [&] { return game.User()->PlayerEquipmentData.HatId() == std::optional<std::string>("hat_explorer_01"); }));
         game.MainPage()->EnterMain();
         EXPECT_EQ(LookOf(game.Figure()), kExplorer) << "the previous loadout comes back";
         EXPECT_FALSE(game.log.Contains(Korvel::Engine::LogSeverity::Error, "AvatarFactory"));

@@ -15,8 +15,8 @@ namespace Korvel::Hushling::Avatar {
 void AvatarAdditionalPart::Fields(Engine::FieldVisitor& v) {
     partTypeValue = partType.ToEnum() != nullptr ? std::string(partType.ToEnum()->Value()) : partTypeValue;
     v("partType", partTypeValue);
-    partType = AvatarPartType::Serializable(partTypeValue.empty() ? std::nullopt
-                                                                  : std::optional<std::string>(partTypeValue));
+    partType =
+        AvatarPartType::Serializable(partTypeValue.empty() ? std::nullopt : std::optional<std::string>(partTypeValue));
     v("overridePosition", overridePosition);
     v("position", position);
     v("overrideRotation", overrideRotation);

@@ -134,8 +134,7 @@ Task<Ref<GameObject>> AvatarFactory::GetAvatarObject(std::string name, PathList 
     co_return avatar;
 }
 
-Task<Ref<AvatarSkeleton>> AvatarFactory::GetBaseAvatar(PathList avatarPartPathList,
-                                                       PathList avatarAdditionalPartList) {
+Task<Ref<AvatarSkeleton>> AvatarFactory::GetBaseAvatar(PathList avatarPartPathList, PathList avatarAdditionalPartList) {
     auto creating = Instantiate(std::string(genericSkeletonName), nullptr);
     Ref<GameObject> copy = co_await creating;
     Ref<AvatarSkeleton> skeleton(copy ? copy->GetComponent<AvatarSkeleton>() : nullptr);
@@ -220,10 +219,10 @@ Task<Ref<AvatarSkeleton>> AvatarFactory::SetupAvatar(Ref<AvatarSkeleton> skeleto
             // The template is kept inactive and never woke: its mesh and materials are built on first use.
             renderer->LoadStoredData();
             renderers.push_back(renderer);
-        }
-        else
+        } else {
             Engine::Log::Error("AvatarFactory: the part template \"" + parts[i] +
                                "\" has no skinned-mesh renderer; left out of \"" + owner + "\"");
+        }
     }
     CombineMesh(*skeleton, renderers);
 
@@ -324,7 +323,7 @@ SkinnedMeshRenderer* AvatarFactory::CreateNewSkinnedMeshRenderer(GameObject& con
         if (found != mesh->boneNames.end())
             remap[at] = static_cast<int>(b);
         poses.push_back(found != mesh->boneNames.end() && at < mesh->bindposes.size() ? mesh->bindposes[at]
-                                                                                       : Engine::Matrix4x4::identity);
+                                                                                      : Engine::Matrix4x4::identity);
     }
     for (auto& weight : mesh->boneWeights)
         for (size_t k = 0; k < 4; ++k) {

@@ -55,8 +55,8 @@ public:
     template <class T>
     static Engine::Task<Engine::Ref<T>> GetAvatar(std::string name, PathList avatarPartPathList,
                                                   PathList avatarAdditionalPartList) {
-        auto building = GetAvatarObject(std::move(name), std::move(avatarPartPathList),
-                                        std::move(avatarAdditionalPartList));
+        auto building =
+            GetAvatarObject(std::move(name), std::move(avatarPartPathList), std::move(avatarAdditionalPartList));
         Engine::Ref<Engine::GameObject> avatar = co_await building;
         co_return Engine::Ref<T>(avatar ? avatar->GetComponent<T>() : nullptr);
     }
@@ -85,8 +85,7 @@ public:
     static Engine::Task<Engine::Ref<Engine::GameObject>> Load(std::string assetName);
 
 private:
-    static Engine::Task<Engine::Ref<Engine::GameObject>> GetAvatarObject(std::string name,
-                                                                         PathList avatarPartPathList,
+    static Engine::Task<Engine::Ref<Engine::GameObject>> GetAvatarObject(std::string name, PathList avatarPartPathList,
                                                                          PathList avatarAdditionalPartList);
 };
 

@@ -27,16 +27,16 @@ public:
 
     template <class T>
     Engine::Task<Engine::Ref<T>> CreateGameplayCharacter(std::string characterName,
-                                                        const Generic::NetworkBackend::PlayerEquipmentData& data,
-                                                        Engine::Transform* container) {
+                                                         const Generic::NetworkBackend::PlayerEquipmentData& data,
+                                                         Engine::Transform* container) {
         auto [parts, additional] = GetSkin(data);
         return Instantiate<T>(CharacterType::Gameplay, std::move(characterName), std::move(parts),
                               std::move(additional), container);
     }
     template <class T>
     Engine::Task<Engine::Ref<T>> CreateShowcaseCharacter(std::string characterName,
-                                                        const Generic::NetworkBackend::PlayerEquipmentData& data,
-                                                        Engine::Transform* container) {
+                                                         const Generic::NetworkBackend::PlayerEquipmentData& data,
+                                                         Engine::Transform* container) {
         auto [parts, additional] = GetSkin(data);
         return Instantiate<T>(CharacterType::Showcase, std::move(characterName), std::move(parts),
                               std::move(additional), container);

@@ -107,8 +107,8 @@ std::shared_ptr<const EquipmentPreset> EquipmentManager::CreatePreset(const Play
     EquipmentPreset::WeaponRef weapon =
         gd != nullptr && data.WeaponId() && !data.WeaponId()->empty() ? gd->GetWeaponInfo(*data.WeaponId()) : nullptr;
     EquipmentPreset::EffectRef effect = gd != nullptr && data.CatchingEffectId() && !data.CatchingEffectId()->empty()
-                                         ? gd->GetCatchingEffectData(*data.CatchingEffectId())
-                                         : nullptr;
+                                            ? gd->GetCatchingEffectData(*data.CatchingEffectId())
+                                            : nullptr;
     std::vector<EquipmentPreset::FavoriteRef> favorites;
     if (gd != nullptr)
         for (const auto& id : data.FavoriteIdsValues()) {
