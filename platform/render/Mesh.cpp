@@ -1,5 +1,7 @@
 #include "platform/render/Mesh.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/JsonMath.h"
@@ -113,6 +115,39 @@ void Mesh::Clear() {
     meshBounds = Bounds();
 }
 
+// The skin of a combined source: its weights re-indexed into this mesh's bone list, which is kept by name (a
+// bone several sources share is listed once, with the bind pose it came with first). Vertices from sources
+// without weights get none.
+void Mesh::AppendSkin(const Mesh& src, int base) {
+    bool srcSkinned = !src.boneWeights.empty() && src.boneWeights.size() == src.vertexList.size();
+    if (!srcSkinned && boneWeights.empty())
+        return;
+    boneWeights.resize(static_cast<size_t>(base));
+    std::vector<int> remap(src.boneNames.size(), 0);
+    for (size_t i = 0; i < src.boneNames.size(); ++i) {
+        auto found = std::find(boneNames.begin(), boneNames.end(), src.boneNames[i]);
+        if (found == boneNames.end()) {
+            boneNames.push_back(src.boneNames[i]);
+            bindposes.resize(boneNames.size() - 1, Engine::Matrix4x4::identity);
+            bindposes.push_back(i < src.bindposes.size() ? src.bindposes[i] : Engine::Matrix4x4::identity);
+            remap[i] = static_cast<int>(boneNames.size()) - 1;
+        } else {
+            remap[i] = static_cast<int>(found - boneNames.begin());
+        }
+    }
+    for (size_t v = 0; v < src.vertexList.size(); ++v) {
+        BoneWeight weight;
+        if (srcSkinned)
+            for (size_t k = 0; k < 4; ++k) {
+                int index = src.boneWeights[v].boneIndex[k];
+                bool known = index >= 0 && static_cast<size_t>(index) < remap.size();
+                weight.boneIndex[k] = known ? remap[index] : 0;
+                weight.weight[k] = known ? src.boneWeights[v].weight[k] : 0.0f;
+            }
+        boneWeights.push_back(weight);
+    }
+}
+
 void Mesh::CombineMeshes(const std::vector<CombineInstance>& combine, bool mergeSubMeshes, bool useMatrices) {
     bool withNormals = normalList.size() == vertexList.size();
     bool withUvs = uvList.size() == vertexList.size();
@@ -134,6 +169,7 @@ void Mesh::CombineMeshes(const std::vector<CombineInstance>& combine, bool merge
             if (withUvs)
                 uvList.push_back(srcUvs ? src.uvList[i] : Vector2::zero);
         }
+        AppendSkin(src, base);
         std::vector<int> tris;
         for (int index : src.subMeshes[entry.subMeshIndex])
             tris.push_back(index + base);

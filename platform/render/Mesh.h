@@ -70,6 +70,8 @@ public:
     // Appends the given sub-meshes: with mergeSubMeshes into one sub-mesh, else one sub-mesh per entry; with
     // useMatrices each entry's vertices (and normals) go through its transform. Unreadable or missing entries
     // are skipped.
+    // Skinned entries bring their bone weights, re-indexed into this mesh's bone names (kept once per name, with
+    // the bind pose that came first).
     void CombineMeshes(const std::vector<CombineInstance>& combine, bool mergeSubMeshes = true,
                        bool useMatrices = true);
 
@@ -82,6 +84,8 @@ public:
     static std::shared_ptr<Mesh> FromJson(const nlohmann::json& data, std::string_view source);
 
 private:
+    void AppendSkin(const Mesh& src, int base);
+
     std::vector<Engine::Vector3> vertexList;
     std::vector<Engine::Vector3> normalList;
     std::vector<Engine::Vector2> uvList;

@@ -16,6 +16,10 @@ void Renderer::Fields(Engine::FieldVisitor& v) {
 }
 
 void Renderer::Awake() {
+    LoadStoredMaterials();
+}
+
+void Renderer::LoadStoredMaterials() {
     if (!materialList.empty() || !materialData.is_array())
         return;
     RenderSystem& system = RenderSystem::Of(*GetRuntime());

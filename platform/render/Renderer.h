@@ -42,6 +42,8 @@ public:
 protected:
     Renderer() = default;
     void Awake() override;
+    // Builds the stored materials (once; what Awake does).
+    void LoadStoredMaterials();
 
 private:
     std::vector<std::shared_ptr<Material>> materialList;

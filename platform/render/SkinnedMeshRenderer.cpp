@@ -19,6 +19,11 @@ void SkinnedMeshRenderer::Fields(Engine::FieldVisitor& v) {
 
 void SkinnedMeshRenderer::Awake() {
     Renderer::Awake();
+    LoadStoredData();
+}
+
+void SkinnedMeshRenderer::LoadStoredData() {
+    LoadStoredMaterials();
     if (!meshRef && !meshData.is_null())
         meshRef = RenderSystem::Of(*GetRuntime()).MeshFromData(meshData, gameObject()->name());
 }

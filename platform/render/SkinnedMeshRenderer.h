@@ -23,6 +23,10 @@ public:
     std::vector<Engine::Ref<Engine::GameObject>> bones;
     Engine::Ref<Engine::GameObject> rootBone;
 
+    // Builds the stored mesh and materials now, as Awake does: for a renderer that has not woken, such as one on
+    // a template kept inactive that is read without being copied.
+    void LoadStoredData();
+
     // Replaces `into` with the current pose (the mesh itself).
     void BakeMesh(Mesh& into) const;
     Bounds localBounds() const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/backend/userdata/EquipmentSocketTypeEnum.h"
 #include "game/match/rules/PlayerRole.h"
 #include "game/match/rules/PlayerTeam.h"
 
@@ -11,6 +12,11 @@ struct PlayerTeamHelper {
     // share their numbers with the roles).
     static constexpr Team::PlayerRole GetPlayerRole(Team::PlayerTeam team, bool isGhost) {
         return isGhost ? Team::PlayerRole::Ghost : static_cast<Team::PlayerRole>(static_cast<int32_t>(team));
+    }
+    // The socket of the team's booster: the seeker's for Seeker, the hider's for every other value.
+    static constexpr NetworkBackend::EquipmentSocketTypeEnum GetBoosterSocketType(Team::PlayerTeam team) {
+        return team == Team::PlayerTeam::Seeker ? NetworkBackend::EquipmentSocketTypeEnum::SeekerBooster
+                                                : NetworkBackend::EquipmentSocketTypeEnum::HiderBooster;
     }
 };
 
