@@ -71,7 +71,8 @@ Engine::Routine StageAreaController::SetupAreaObstacle(std::vector<ObstacleAreaD
         zone->SetupObstacleData(std::move(list[i].ObstacleData));
     }
     std::function<bool()> done = [this] { return IsAllAreaSetupObstacleCompleted(); };
-    co_await Engine::WaitUntil{done};
+    Engine::WaitUntil wait{done};
+    co_await wait;
     isSetupAreaCompleted = true;
 }
 

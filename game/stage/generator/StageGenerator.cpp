@@ -347,7 +347,8 @@ Engine::Routine StageGenerator::SetupAreaData(const StageGeneratorObjective& obj
     }
     if (areaControllerList.empty())
         co_return;
-    co_await Engine::WaitUntil{[this] { return IsAllAreaSetupCompleted(); }};
+    Engine::WaitUntil wait{[this] { return IsAllAreaSetupCompleted(); }};
+    co_await wait;
     areasSetUp = true;
 }
 

@@ -35,7 +35,8 @@ Engine::Routine NavMeshStageBuilder::BuildNavMesh() {
     if (!operation)
         co_return;
     std::function<bool()> done = [operation] { return operation->isDone(); };
-    co_await Engine::WaitUntil{done};
+    Engine::WaitUntil wait{done};
+    co_await wait;
     if (isDispose)
         co_return;
     Navigation::NavigationWorld* world = Navigation::NavigationWorld::Current();
