@@ -164,6 +164,11 @@ void StageController::SetPlayerToSpawnPoint(const std::vector<Players::PlayerCon
             Engine::Log::Warning("[StageController] SetPlayerToSpawnPoint : the stage has no spawn points");
         return;
     }
+    PlacePlayers(players, *spawns);
+}
+
+void StageController::PlacePlayers(const std::vector<Players::PlayerController*>& players,
+                                   SpawnPointController& spawns) {
     std::vector<Players::PlayerController*> ordered;
     for (Players::PlayerController* player : players)
         if (player != nullptr)
@@ -174,7 +179,7 @@ void StageController::SetPlayerToSpawnPoint(const std::vector<Players::PlayerCon
                          return a->PlayerId() < b->PlayerId();
                      });
     for (Players::PlayerController* player : ordered)
-        spawns->SetPlayerToSpawnPoint(player, player->CurrentPlayerTeam());
+        spawns.SetPlayerToSpawnPoint(player, player->CurrentPlayerTeam());
 }
 
 void StageController::SetupStageEvent(std::string stageID, std::string /*stageConfigID*/) {

@@ -48,6 +48,8 @@ public:
     Engine::Task<bool> SetupMap();
     // Every player on a spawn point of its team, in ordinal player-id order, the same on every client.
     void SetPlayerToSpawnPoint(const std::vector<Players::PlayerController*>& players);
+    // The same on given spawn points.
+    static void PlacePlayers(const std::vector<Players::PlayerController*>& players, SpawnPointController& spawns);
     void SetupStageEvent(std::string stageID, std::string stageConfigID);
     void LoadStageConfig(const std::string& stageConfigID) {}
     void ResetStage() {}

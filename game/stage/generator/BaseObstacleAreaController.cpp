@@ -95,7 +95,12 @@ const ObstaclePatternType* BaseObstacleAreaController::GetRandomPattern() const 
 std::string BaseObstacleAreaController::GetRandomObstacle() const {
     if (obstacleRandomRate.empty())
         return {};
-    const float r = Engine::Random::Range(0.0f, maxObstacleRandomRate);
+    return ObstacleAt(Engine::Random::Range(0.0f, maxObstacleRandomRate));
+}
+
+std::string BaseObstacleAreaController::ObstacleAt(float r) const {
+    if (obstacleRandomRate.empty())
+        return {};
     for (const auto& [name, cumulative] : obstacleRandomRate)
         if (cumulative >= r)
             return name;

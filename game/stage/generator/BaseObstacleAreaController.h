@@ -50,6 +50,8 @@ public:
     // Draws.
     const ObstaclePatternType* GetRandomPattern() const;
     std::string GetRandomObstacle() const;
+    // The first obstacle whose cumulative weight reaches `r` (the first one when none does).
+    std::string ObstacleAt(float r) const;
     int GetRandomRotation(bool isUseFixedValue) const;
     float GetRandomGap() const;
     // The obstacles of one pattern centred at `p` (an offset from the zone, along the world axes).
