@@ -271,6 +271,33 @@ TEST(StageGeneration, AReceivedLayoutIsCheckedWholeBeforeAnythingIsBuilt) {
               "");
 }
 
+TEST(StageGeneration, ALayoutTravelsWholeAndAForeignNestedTypeIsRefused) {
+    using Korvel::Hushling::GameMode::BaseGameModeActionData;
+    using Korvel::Hushling::GameMode::GenerateStageActionData;
+    World w;
+    const Stage::StageGeneratorObjective layout{
+        std::nullopt,
+        {{"AreaOldShack", 90, {{{{"obs_rock_01", 1.5f, 0, -2.25f, 30}, {"obs_tree_01", -0.1f, 0.2f, 3.3f, 629}}}, {}}},
+         {"AreaPond", 0, {{}, {{{"obs_pond_01", 0, 0, 0, 0}}}}}}};
+    GenerateStageActionData sent(Korvel::Hushling::GameMode::NewRecord{}, layout);
+    std::string text;
+    ASSERT_TRUE(sent.TrySerialize(text));
+    std::string error;
+    auto read = BaseGameModeActionData::TryRead(text, error);
+    ASSERT_NE(read, nullptr) << error;
+    auto* received = dynamic_cast<GenerateStageActionData*>(read.get());
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->StageGeneratorObjective, layout);
+
+    const std::string own = R"("$type":"Korvel.Hushling.Stage.ObstacleData, HushlingGame")";
+    const size_t at = text.find(own);
+    ASSERT_NE(at, std::string::npos);
+    std::string forged = text;
+    forged.replace(at, own.size(), R"("$type":"Korvel.Hushling.Stage.AreaData, HushlingGame")");
+    EXPECT_EQ(BaseGameModeActionData::TryRead(forged, error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(StageSetup, AnAreaWithoutZonesCompletesAtOnce) {
     World w;
     auto* area = Engine::GameObject::Create("Area")->AddComponent<Stage::StageAreaController>();
