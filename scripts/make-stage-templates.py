@@ -5,7 +5,7 @@ data/catalog.json (the stage scenes themselves are hand-written under data/scene
 - 25 obstacle templates ("obs_*"): a root at ground level and a body with a box collider on the Environment layer,
   the blocking tag "Obstacle" and a navigation box source of the same size.
 - 4 pattern templates: an ObstaclePatternController with its spots as children.
-- 4 area templates (10 x 10 m): a floor (ground collider and navigation box source), a SpawnPointController with
+- 4 area templates (8 x 8 m): a floor (ground collider and navigation box source), a SpawnPointController with
   3 seeker and 8 hider points, and two obstacle zones (a circle and a rectangle) with patterns and weighted
   obstacles.
 
@@ -74,9 +74,9 @@ AREAS = {
                    [("obs_statue_04", 1), ("obs_statue_05", 1), ("obs_pole_01", 1), ("obs_pole_02", 1)]),
 }
 
-SEEKER_POINTS = [(-1.0, 0, -4.0), (0.0, 0, -4.0), (1.0, 0, -4.0)]
-HIDER_POINTS = [(-3.5, 0, 4.0), (-2.5, 0, 4.0), (-1.5, 0, 4.0), (-0.5, 0, 4.0),
-                (0.5, 0, 4.0), (1.5, 0, 4.0), (2.5, 0, 4.0), (3.5, 0, 4.0)]
+SEEKER_POINTS = [(-1.0, 0, -3.5), (0.0, 0, -3.5), (1.0, 0, -3.5)]
+HIDER_POINTS = [(-3.5, 0, 3.5), (-2.5, 0, 3.5), (-1.5, 0, 3.5), (-0.5, 0, 3.5),
+                (0.5, 0, 3.5), (1.5, 0, 3.5), (2.5, 0, 3.5), (3.5, 0, 3.5)]
 
 
 def component(kind, **fields):
@@ -132,18 +132,18 @@ def area(name, circle, rectangle):
                                  obstacleAreaList=["Zones/CircleZone", "Zones/RectangleZone"])],
         "children": [
             {"name": "Floor", "layer": "Ground", "position": [0, -0.1, 0],
-             "components": [component("Korvel.Engine.BoxCollider", size=[10, 0.2, 10]),
-                            component(NS + "NavMeshBoxTag", size=[10, 0.2, 10])]},
+             "components": [component("Korvel.Engine.BoxCollider", size=[8, 0.2, 8]),
+                            component(NS + "NavMeshBoxTag", size=[8, 0.2, 8])]},
             {"name": "SpawnPoints",
              "components": [component(NS + "SpawnPointController",
                                       seekerSpawnPoints=[f"SpawnPoints/Seeker{i}" for i in range(len(SEEKER_POINTS))],
                                       hiderSpawnPoints=[f"SpawnPoints/Hider{i}" for i in range(len(HIDER_POINTS))])],
              "children": spawn_children},
             {"name": "Zones", "children": [
-                {"name": "CircleZone", "position": [-2, 0, -1],
-                 "components": [component(NS + "CircleAreaController", radius=2.5, **zone_fields(circle))]},
-                {"name": "RectangleZone", "position": [2, 0, 1],
-                 "components": [component(NS + "RectangleAreaController", width=4.0, length=4.0,
+                {"name": "CircleZone", "position": [-1.5, 0, -1],
+                 "components": [component(NS + "CircleAreaController", radius=2.0, **zone_fields(circle))]},
+                {"name": "RectangleZone", "position": [1.5, 0, 1],
+                 "components": [component(NS + "RectangleAreaController", width=3.0, length=3.0,
                                           **zone_fields(rectangle))]},
             ]},
         ],

@@ -3,6 +3,7 @@
 // manual clock. Against it, in the same run, the same frames stepped with the stage idle.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "game/match/mode/GameModeActionEvents.h"
@@ -11,6 +12,7 @@
 #include "game/stage/generator/StageGenerator.h"
 #include "game/stage/navigation/NavMeshStageBuilder.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -57,14 +59,33 @@ struct StageRun {
     }
     // Frames until the mesh is registered; the frame count.
     int Build() {
+        const auto begin = std::chrono::steady_clock::now();
         generator->GenerateStage();
         int frames = 0;
+        while (!generator->IsGenerateStageCompleted() && frames < 10000) {
+            game.runtime.Step();
+            ++frames;
+        }
+        generatedFrames = frames;
+        const auto generated = std::chrono::steady_clock::now();
+        while (!generator->IsSetupStageCompleted() && frames < 10000) {
+            game.runtime.Step();
+            ++frames;
+        }
+        setUpFrames = frames;
+        const auto setUp = std::chrono::steady_clock::now();
         while (!generator->GetNavMeshBuilder()->IsBuilt() && frames < 10000) {
             game.runtime.Step();
             ++frames;
         }
+        generateMs = std::chrono::duration<double, std::milli>(generated - begin).count();
+        setUpMs = std::chrono::duration<double, std::milli>(setUp - generated).count();
         return frames;
     }
+    int generatedFrames = 0;
+    int setUpFrames = 0;
+    double generateMs = 0;
+    double setUpMs = 0;
 };
 
 void BM_RandomStageGenerateSetUpAndMesh(benchmark::State& state) {
@@ -89,6 +110,10 @@ void BM_RandomStageGenerateSetUpAndMesh(benchmark::State& state) {
     }
     state.counters["frames"] = frames;
     state.counters["obstacles"] = obstacles;
+    state.counters["generated_at_frame"] = run.generatedFrames;
+    state.counters["set_up_at_frame"] = run.setUpFrames;
+    state.counters["generate_ms"] = run.generateMs;
+    state.counters["set_up_ms"] = run.setUpMs;
 }
 
 // Baseline: the booted game's frames alone, as many as one stage build takes.
@@ -102,8 +127,26 @@ void BM_RandomStageIdleFrames(benchmark::State& state) {
     state.counters["frames"] = frames;
 }
 
+// The mesh build alone, from the sources and bounds the stage's builder gathered.
+void BM_RandomStageMeshBuildOnly(benchmark::State& state) {
+    StageRun run;
+    run.Load();
+    run.Build();
+    auto* builder = run.generator->GetNavMeshBuilder();
+    Korvel::Platform::Navigation::NavMeshBuildRequest request;
+    request.settings = builder->CreateBuildSetting();
+    request.bounds = builder->QuantizedBounds();
+    for (const auto& source : builder->NavMeshSourcesList())
+        if (source.shape == Stage::NavMeshBuildSource::Shape::Box)
+            request.sources.boxes.push_back(source.box);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Korvel::Platform::Navigation::BuildNavMeshData(request));
+    state.counters["boxes"] = static_cast<double>(request.sources.boxes.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_RandomStageMeshBuildOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RandomStageGenerateSetUpAndMesh)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RandomStageIdleFrames)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();

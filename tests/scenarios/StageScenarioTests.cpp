@@ -66,8 +66,8 @@ struct StageView {
     int layouts = 0;
 };
 
-const std::vector<Vector3> kProbes = {{0, 0.5f, 0},    {-5, 1, -10}, {5, 1, 10},   {-8, 0.2f, 3},
-                                      {7.5f, 0, -2.5f}, {3, 2, 14},   {-9, 0, -14}, {1.2f, 0.1f, 6.6f}};
+const std::vector<Vector3> kProbes = {{0, 0.5f, 0},   {-4, 1, -8},  {4, 1, 8},     {-6.5f, 0.2f, 3},
+                                      {6, 0, -2.5f}, {3, 2, 11},   {-7, 0, -11}, {1.2f, 0.1f, 6.6f}};
 
 StageView ViewOf(RoomGame& g, int i) {
     StageView view;
@@ -102,7 +102,8 @@ void ExpectSame(const StageView& a, const StageView& b, int client) {
     ASSERT_EQ(a.players.size(), b.players.size());
     for (size_t k = 0; k < a.players.size(); ++k) {
         EXPECT_EQ(a.players[k].first, b.players[k].first);
-        EXPECT_TRUE(SameBits(a.players[k].second, b.players[k].second)) << a.players[k].first << " on client " << client;
+        EXPECT_TRUE(SameBits(a.players[k].second, b.players[k].second))
+            << a.players[k].first << " on client " << client;
     }
 }
 

@@ -64,12 +64,27 @@ TEST(StageGeneration, RandomSelectAreaFollowsTheRowsRules) {
         std::string pinned;
     };
     const Case cases[] = {
-        {"unique pinned, unique, non-unique over six slots", 6, {Row(A, true, 0), Row(B, true), Row(C, false)},
-         {{"area_old_shack", 1}, {"area_statue", 1}, {"area_pond", 4}}, {}, 0, "area_old_shack"},
-        {"two non-unique rows over three slots", 3, {Row(X, false), Row(C, false)}, {},
-         {{"area_creepy_tree", 1}, {"area_pond", 1}}, -1, ""},
-        {"a pin beyond the slots is never used and takes no slot", 3, {Row(A, true, 7), Row(C, false)},
-         {{"area_pond", 3}}, {}, -1, ""},
+        {"unique pinned, unique, non-unique over six slots",
+         6,
+         {Row(A, true, 0), Row(B, true), Row(C, false)},
+         {{"area_old_shack", 1}, {"area_statue", 1}, {"area_pond", 4}},
+         {},
+         0,
+         "area_old_shack"},
+        {"two non-unique rows over three slots",
+         3,
+         {Row(X, false), Row(C, false)},
+         {},
+         {{"area_creepy_tree", 1}, {"area_pond", 1}},
+         -1,
+         ""},
+        {"a pin beyond the slots is never used and takes no slot",
+         3,
+         {Row(A, true, 7), Row(C, false)},
+         {{"area_pond", 3}},
+         {},
+         -1,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,9 +166,9 @@ TEST(StageGeneration, WeightsAddUpAndAPickTakesTheFirstRowThatReachesTheDraw) {
     EXPECT_EQ(z.zone->ObstacleRandomRate()[1].second, 2.0f);
     EXPECT_EQ(z.zone->ObstacleRandomRate()[2].second, 4.0f);
     EXPECT_EQ(z.zone->MaxObstacleRandomRate(), 4.0f);
-    const std::pair<float, const char*> picks[] = {
-        {0, "obs_rock_01"}, {1, "obs_rock_01"}, {1.5f, "obs_bush_01"}, {2, "obs_bush_01"},
-        {2.5f, "obs_log_01"}, {4, "obs_log_01"}, {4.5f, "obs_rock_01"}};
+    const std::pair<float, const char*> picks[] = {{0, "obs_rock_01"},   {1, "obs_rock_01"},   {1.5f, "obs_bush_01"},
+                                                   {2, "obs_bush_01"},   {2.5f, "obs_log_01"}, {4, "obs_log_01"},
+                                                   {4.5f, "obs_rock_01"}};
     for (auto [r, name] : picks)
         EXPECT_EQ(z.zone->ObstacleAt(r), name) << "r = " << r;
 }
@@ -252,9 +267,11 @@ TEST(StageGeneration, AReceivedLayoutIsCheckedWholeBeforeAnythingIsBuilt) {
     const Case cases[] = {
         {"an unknown area", {std::nullopt, {{"../AreaPond", 0, {}}}}, "unknown area '../AreaPond'"},
         {"an area id in place of its address", {std::nullopt, {{"area_pond", 0, {}}}}, "unknown area 'area_pond'"},
-        {"an unknown obstacle", {std::nullopt, {{"AreaPond", 0, {{{{"obs_moon", 0, 0, 0, 0}}}}}}},
+        {"an unknown obstacle",
+         {std::nullopt, {{"AreaPond", 0, {{{{"obs_moon", 0, 0, 0, 0}}}}}}},
          "unknown obstacle 'obs_moon'"},
-        {"a non-finite position", {std::nullopt, {{"AreaPond", 0, {{{{"obs_rock_01", nan, 0, 0, 0}}}}}}},
+        {"a non-finite position",
+         {std::nullopt, {{"AreaPond", 0, {{{{"obs_rock_01", nan, 0, 0, 0}}}}}}},
          "non-finite position"},
         {"a non-finite yaw", {std::nullopt, {{"AreaPond", INFINITY, {}}}}, "non-finite rotation"},
     };
@@ -267,8 +284,9 @@ TEST(StageGeneration, AReceivedLayoutIsCheckedWholeBeforeAnythingIsBuilt) {
         EXPECT_FALSE(g.generator->IsSetupStarted());
         EXPECT_TRUE(g.log.Contains(Engine::LogSeverity::Error, "the layout is refused"));
     }
-    EXPECT_EQ(Stage::StageGenerator::LayoutProblem({std::nullopt, {{"AreaPond", 90, {{{{"obs_rock_01", 1, 0, 0, 30}}}}}}}),
-              "");
+    EXPECT_EQ(
+        Stage::StageGenerator::LayoutProblem({std::nullopt, {{"AreaPond", 90, {{{{"obs_rock_01", 1, 0, 0, 30}}}}}}}),
+        "");
 }
 
 TEST(StageGeneration, ALayoutTravelsWholeAndAForeignNestedTypeIsRefused) {

@@ -65,8 +65,8 @@ TEST(StageSetup, AnObstacleTurnsWithItsAreaButKeepsItsOwnWorldYaw) {
     auto& rock = *zone->transform().GetChild(0);
     EXPECT_EQ(rock.gameObject()->name(), "obs_rock_01");
     EXPECT_TRUE(Near(rock.localPosition(), {1, 0, 0}));
-    // The zone stands at (-2, 0, -1) in the area: (-1, 0, -1) turned by 90 degrees about y is (-1, 0, 1).
-    EXPECT_TRUE(Near(rock.position(), {-1, 0, 1})) << rock.position().x << " " << rock.position().z;
+    // The zone stands at (-1.5, 0, -1) in the area: (-0.5, 0, -1) turned by 90 degrees about y is (-1, 0, 0.5).
+    EXPECT_TRUE(Near(rock.position(), {-1, 0, 0.5f})) << rock.position().x << " " << rock.position().z;
     EXPECT_NEAR(rock.eulerAngles().y, 30.0f, 1e-3f);
     EXPECT_TRUE(area->obstacleAreaList[1]->IsSetupObstacleCompleted()) << "an empty zone is done at once";
     EXPECT_EQ(s.generator->GetSpawnPointController(), area->GetSpawnPointController());

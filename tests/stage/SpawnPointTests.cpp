@@ -66,9 +66,15 @@ TEST(SpawnPoints, PlayersAreBookedInOrdinalIdOrderPerTeamAndOthersAreSkipped) {
     };
     const Case cases[] = {
         {"b and a seek, d and c hide", {"b", "a"}, {"d", "c"}, {}, {{"a", 100}, {"b", 101}, {"c", 200}, {"d", 201}}},
-        {"a player without a team is not placed and takes no point", {"s"}, {"h2", "h1"}, {"g0"},
+        {"a player without a team is not placed and takes no point",
+         {"s"},
+         {"h2", "h1"},
+         {"g0"},
          {{"g0", 0}, {"h1", 200}, {"h2", 201}, {"s", 100}}},
-        {"ordinal order: capitals and digits before small letters", {"zed"}, {"b", "B", "10", "9"}, {},
+        {"ordinal order: capitals and digits before small letters",
+         {"zed"},
+         {"b", "B", "10", "9"},
+         {},
          {{"10", 200}, {"9", 201}, {"B", 202}, {"b", 203}, {"zed", 100}}},
     };
     for (const Case& c : cases) {

@@ -199,8 +199,8 @@ TEST(StageMatch, ARandomLayoutOverTheSizeLimitIsGeneratedTwentyTimesAndNeverSent
     auto entries = log.Entries();
     size_t retries = 0;
     for (const auto& e : entries)
-        retries += e.message.find("NotSupportedException byte-length, Try to generate stage data again.") !=
-                   std::string::npos;
+        retries +=
+            e.message.find("NotSupportedException byte-length, Try to generate stage data again.") != std::string::npos;
     EXPECT_EQ(retries, size_t{Stage::StageGenerator::kMaxGenerateAttempts});
     EXPECT_TRUE(log.Contains(Engine::LogSeverity::Error, "no layout below the size limit after 20 attempts"));
     EXPECT_TRUE(log.Contains("GenerateStage serialized data length: 32768"));

@@ -203,7 +203,7 @@ void StageController::Dispose() {
         gameplayController->OnRestartGameplay.Unsubscribe(this, &StageController::ResetStage);
     if (gameModeController != nullptr)
         gameModeController->ActionEvents().StageLayoutReceived.Unsubscribe(this,
-                                                                          &StageController::OnStageLayoutReceived);
+                                                                           &StageController::OnStageLayoutReceived);
 }
 
 }  // namespace Korvel::Hushling::Stage

@@ -55,7 +55,8 @@ public:
     int GetRandomRotation(bool isUseFixedValue) const;
     float GetRandomGap() const;
     // The obstacles of one pattern centred at `p` (an offset from the zone, along the world axes).
-    std::vector<ObstacleData> GenerateObstacle(const ObstaclePatternController& pattern, const Engine::Vector3& p) const;
+    std::vector<ObstacleData> GenerateObstacle(const ObstaclePatternController& pattern,
+                                               const Engine::Vector3& p) const;
     // The weight table: cumulative weights by obstacle address, in row order.
     void SetupObstacleGenerateRate();
     const std::vector<std::pair<std::string, float>>& ObstacleRandomRate() const { return obstacleRandomRate; }

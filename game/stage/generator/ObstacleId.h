@@ -74,6 +74,8 @@ inline constexpr ObstacleId ObstacleId::Tree_04{"obs_tree_04"};
 inline constexpr ObstacleId ObstacleId::Tree_06{"obs_tree_06"};
 inline constexpr ObstacleId ObstacleId::Tree_07{"obs_tree_07"};
 inline constexpr std::array<const ObstacleId*, 25> ObstacleId::kMembers{
-    &Bucket_01, &Log_01, &Log_02, &Log_03, &Bush_01, &Fence_01, &Pole_01, &Pole_02, &Pole_03, &Pond_01, &Rock_01, &Statue_01, &Statue_02, &Statue_03, &Statue_04, &Statue_05, &Straw_01, &Stump_01, &Stump_02, &Tree_01, &Tree_02, &Tree_03, &Tree_04, &Tree_06, &Tree_07};
+    &Bucket_01, &Log_01,  &Log_02,    &Log_03,    &Bush_01,   &Fence_01,  &Pole_01,   &Pole_02,  &Pole_03,
+    &Pond_01,   &Rock_01, &Statue_01, &Statue_02, &Statue_03, &Statue_04, &Statue_05, &Straw_01, &Stump_01,
+    &Stump_02,  &Tree_01, &Tree_02,   &Tree_03,   &Tree_04,   &Tree_06,   &Tree_07};
 
 }  // namespace Korvel::Hushling::Stage

@@ -30,7 +30,8 @@ public:
     }
 
 private:
-    constexpr StageAreaId(std::string_view value, std::string_view areaName) : KVStringEnum(value), areaName(areaName) {}
+    constexpr StageAreaId(std::string_view value, std::string_view areaName)
+        : KVStringEnum(value), areaName(areaName) {}
 
     std::string_view areaName;
 };

@@ -66,8 +66,8 @@ void StageGenerator::Init(GameMode::GameModeController* controller) {
     cacheAreaByName.clear();
     contentProblem = ContentProblem();
     if (!contentProblem.empty())
-        Engine::Log::Error("[StageGenerator] Init : " + transform().GetPath() + " cannot make a layout: " +
-                           contentProblem);
+        Engine::Log::Error("[StageGenerator] Init : " + transform().GetPath() +
+                           " cannot make a layout: " + contentProblem);
 }
 
 std::string StageGenerator::ContentProblem() const {
@@ -141,10 +141,10 @@ Engine::Routine StageGenerator::GenerateArea() {
             }
             auto loading = assetManager->LoadComponent<StageAreaController>(address);
             Engine::WaitUntil loadingDone = Completed(loading);
-        co_await loadingDone;
+            co_await loadingDone;
             if (loading.IsFaulted() || !loading.Result()) {
-                Engine::Log::Error("[StageGenerator] GenerateArea : area template '" + address + "' failed: " +
-                                   (loading.IsFaulted() ? ErrorOf(loading) : "no StageAreaController"));
+                Engine::Log::Error("[StageGenerator] GenerateArea : area template '" + address +
+                                   "' failed: " + (loading.IsFaulted() ? ErrorOf(loading) : "no StageAreaController"));
                 generationFailed = true;
                 ReleaseAssets();
                 co_return;
@@ -336,8 +336,8 @@ Engine::Routine StageGenerator::SetupAreaData(const StageGeneratorObjective& obj
         co_await makingDone;
         if (making.IsFaulted() || !making.Result()) {
             Engine::Log::Error("[StageGenerator] SetupAreaData : area '" + data.Name + "' under " +
-                               slot->transform().GetPath() + " failed: " +
-                               (making.IsFaulted() ? ErrorOf(making) : "no StageAreaController"));
+                               slot->transform().GetPath() +
+                               " failed: " + (making.IsFaulted() ? ErrorOf(making) : "no StageAreaController"));
             co_return;
         }
         Engine::Ref<StageAreaController> area = making.Result();

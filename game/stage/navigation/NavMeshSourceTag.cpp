@@ -15,7 +15,8 @@ Engine::Matrix4x4 NavMeshSourceTag::LocalToWorld(const Engine::Transform& transf
     Engine::Matrix4x4 matrix =
         Engine::Matrix4x4::TRS(transform.localPosition(), transform.localRotation(), transform.localScale());
     for (const Engine::Transform* parent = transform.parent(); parent != nullptr; parent = parent->parent())
-        matrix = Engine::Matrix4x4::TRS(parent->localPosition(), parent->localRotation(), parent->localScale()) * matrix;
+        matrix =
+            Engine::Matrix4x4::TRS(parent->localPosition(), parent->localRotation(), parent->localScale()) * matrix;
     return matrix;
 }
 
