@@ -109,6 +109,13 @@ TEST(StageSetup, DisposeDuringTheSetUpStopsItAndLeavesNothingRunning) {
     s.generator->SetupStage(layout);
     s.game.Frames(2);
     ASSERT_FALSE(s.generator->IsSetupStageCompleted());
+    auto instanced = [&] {
+        size_t areas = 0;
+        for (const auto& slot : s.generator->areaPoints)
+            areas += slot->transform().childCount();
+        return areas;
+    };
+    const size_t before = instanced();
     s.generator->Dispose();
     EXPECT_TRUE(s.generator->AreaControllerList().empty());
     EXPECT_EQ(s.generator->GetSpawnPointController(), nullptr);
@@ -116,6 +123,7 @@ TEST(StageSetup, DisposeDuringTheSetUpStopsItAndLeavesNothingRunning) {
     EXPECT_FALSE(s.generator->IsSetupStageCompleted());
     EXPECT_FALSE(s.builder->IsBuilt());
     EXPECT_FALSE(s.log.Contains("SetupArea completed"));
+    EXPECT_EQ(instanced(), before) << "an area that lands after Dispose does not stay";
     // Disposed, the generator takes a layout again.
     s.generator->SetupStage(layout);
     EXPECT_TRUE(s.FramesUntil([&] { return s.generator->IsSetupStageCompleted(); }));

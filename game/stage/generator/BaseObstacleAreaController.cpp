@@ -7,6 +7,7 @@
 #include "game/core/assets/AssetManager.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/stage/generator/ObstaclePatternController.h"
+#include "game/stage/generator/StageInstances.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/Log.h"
@@ -197,9 +198,11 @@ Engine::Routine BaseObstacleAreaController::SetupObstacle(std::vector<ObstacleDa
             co_return;
         }
         auto making = assetManager->Instantiate(data.Id, &transform());
+        pendingObstacle = making;
         std::function<bool()> made = [making] { return making.IsCompleted(); };
         Engine::WaitUntil wait{made};
         co_await wait;
+        pendingObstacle = {};
         if (making.IsFaulted()) {
             try {
                 making.Result();
@@ -222,6 +225,8 @@ Engine::Routine BaseObstacleAreaController::SetupObstacle(std::vector<ObstacleDa
 
 void BaseObstacleAreaController::Dispose() {
     StopCoroutine(setupRoutine);
+    DestroyWhenLanded(pendingObstacle);
+    pendingObstacle = {};
     setupRoutine = {};
     ClearList();
 }

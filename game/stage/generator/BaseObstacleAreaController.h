@@ -9,6 +9,7 @@
 #include "game/stage/generator/StageRows.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
 #include "platform/engine/Task.h"
 
 namespace Korvel::AssetManagement {
@@ -92,6 +93,8 @@ private:
     float maxObstacleRandomRate = 0.0f;
     bool isSetupObstacleCompleted = false;
     Engine::RoutineHandle setupRoutine;
+    // The obstacle being instanced; one that lands after Dispose is destroyed at once.
+    Engine::Task<Engine::Ref<Engine::GameObject>> pendingObstacle;
 };
 
 // A round zone of `radius` metres.

@@ -13,6 +13,7 @@
 #include "game/stage/controller/SpawnPointController.h"
 #include "game/stage/generator/ObstacleId.h"
 #include "game/stage/generator/StageAreaController.h"
+#include "game/stage/generator/StageInstances.h"
 #include "game/stage/navigation/NavMeshStageBuilder.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
@@ -332,8 +333,10 @@ Engine::Routine StageGenerator::SetupAreaData(const StageGeneratorObjective& obj
             co_return;
         }
         auto making = assetManager->Instantiate<StageAreaController>(data.Name, &slot->transform());
+        pendingArea = making;
         Engine::WaitUntil makingDone = Completed(making);
         co_await makingDone;
+        pendingArea = {};
         if (making.IsFaulted() || !making.Result()) {
             Engine::Log::Error("[StageGenerator] SetupAreaData : area '" + data.Name + "' under " +
                                slot->transform().GetPath() +
@@ -380,6 +383,8 @@ void StageGenerator::SetAreaRotation(StageAreaController* area, float rotate) {
 void StageGenerator::Dispose() {
     StopCoroutine(generateRoutine);
     StopCoroutine(setupRoutine);
+    DestroyWhenLanded(pendingArea);
+    pendingArea = {};
     generateRoutine = {};
     setupRoutine = {};
     for (auto& area : areaControllerList)

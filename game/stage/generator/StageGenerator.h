@@ -11,6 +11,7 @@
 #include "game/stage/generator/StageRows.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
 
 namespace Korvel::AssetManagement {
 class AssetManager;
@@ -110,6 +111,8 @@ private:
     Engine::RoutineHandle setupRoutine;
     std::vector<Engine::Ref<StageAreaController>> areaControllerList;
     Engine::Ref<SpawnPointController> spawnPointController;
+    // The area being instanced; one that lands after Dispose is destroyed at once.
+    Engine::Task<Engine::Ref<StageAreaController>> pendingArea;
 };
 
 }  // namespace Korvel::Hushling::Stage
