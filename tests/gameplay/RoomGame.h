@@ -174,13 +174,14 @@ public:
         return done();
     }
 
-    // Every client sets up the teams (the master's table wins), then the master starts the match on "stage1".
-    bool StartMatch(const std::vector<std::string>& seekers, const std::vector<std::string>& hiders) {
+    // Every client sets up the teams (the master's table wins), then the master starts the match on `stageId`.
+    bool StartMatch(const std::vector<std::string>& seekers, const std::vector<std::string>& hiders,
+                    const std::string& stageId = "stage1") {
         for (int i = 0; i < kClients; ++i)
             As(i, [&] { Root()->GetTeamController()->CreateNewTeam(seekers, hiders); });
         if (!RunUntil([&] { return All([&](int i) { return IsTeamAssigned(i); }); }, 2))
             return false;
-        As(0, [] { Root()->OnMatchStarted("stage1"); });
+        As(0, [&] { Root()->OnMatchStarted(stageId); });
         return RunUntil([&] { return All([&](int i) { return peers[i]->attached; }); }, 2);
     }
     bool IsTeamAssigned(int i) {

@@ -21,6 +21,7 @@
 #include "game/match/protocol/LoadGameplayAssetsCompletedActionData.h"
 #include "game/match/rules/TeamController.h"
 #include "game/stage/controller/StageController.h"
+#include "tests/gameplay/StageTestSupport.h"
 #include "platform/engine/Ref.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/rooms/RuntimeRoomHarness.h"
@@ -164,8 +165,11 @@ class LoadFails : public ::testing::TestWithParam<int> {};
 TEST_P(LoadFails, OnlyTheFailingClientShowsTheLoadErrorAndEnds) {
     const int failing = GetParam();
     RoomGame g;
+    g.As(failing, [&] {
+        GameplayTest::SignIn(RoomGame::Root(), g.peers[failing]->id);
+        GameplayTest::BreakStage01(*g.peers[failing]->runtime);
+    });
     ASSERT_TRUE(g.StartMatch({"player2"}, {"player1", "player3", "player4"}));
-    g.As(failing, [&] { g.peers[failing]->gameplay->GetStageController()->failSetup = true; });
 
     std::vector<int> rest;
     for (int i = 0; i < kClients; ++i)

@@ -16,6 +16,7 @@
 #include "game/multiplayer/lobby/LobbyController.h"
 #include "game/stage/controller/StageController.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/gameplay/StageTestSupport.h"
 
 using namespace Korvel::Hushling;
 using AppTest::Game;
@@ -235,8 +236,9 @@ TEST(SinglePlayerMatch, TheStageChosenAtTheStartIsTheOneLoaded) {
 
 TEST(SinglePlayerMatch, AFailedStageSetUpShowsTheLoadErrorAndEndsTheMatch) {
     SingleMatch m;
+    GameplayTest::SignIn(m.game.Root(), "me");
+    GameplayTest::BreakStage01(m.game.runtime);
     ASSERT_TRUE(m.StartMatch());
-    m.gameplay->GetStageController()->failSetup = true;
     ASSERT_TRUE(m.RunUntil([&] { return !m.errors.empty(); }, 600));
     EXPECT_EQ(m.errors, (std::vector<std::string>{"2000211"}));
     EXPECT_EQ(m.events, (std::vector<std::string>{"ended 0", "started 10"}));

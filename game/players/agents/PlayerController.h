@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/match/rules/PlayerTeam.h"
+#include "platform/engine/Math.h"
 
 namespace Korvel::Hushling::Team {
 class TeamController;
@@ -32,12 +33,23 @@ public:
     int UpdateCount() const { return updateCount; }
     int FixedUpdateCount() const { return fixedUpdateCount; }
 
+    // Where the player stands in the stage (world space); the spawn points set it.
+    const Engine::Vector3& Position() const { return position; }
+    const Engine::Quaternion& Rotation() const { return rotation; }
+    void SetPosition(const Engine::Vector3& value) { position = value; }
+    void SetPositionAndRotation(const Engine::Vector3& world, const Engine::Quaternion& worldRotation) {
+        position = world;
+        rotation = worldRotation;
+    }
+
 private:
     std::string playerId;
     bool isLocal = false;
     const Team::TeamController* teamController = nullptr;
     int updateCount = 0;
     int fixedUpdateCount = 0;
+    Engine::Vector3 position;
+    Engine::Quaternion rotation = Engine::Quaternion::identity;
 };
 
 }  // namespace Korvel::Hushling::Players

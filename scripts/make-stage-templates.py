@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Generates the object templates of the random stage into data/stage/ and keeps their entries in
+data/catalog.json (the stage scenes themselves are hand-written under data/scenes/).
+
+- 25 obstacle templates ("obs_*"): a root at ground level and a body with a box collider on the Environment layer,
+  the blocking tag "Obstacle" and a navigation box source of the same size.
+- 4 pattern templates: an ObstaclePatternController with its spots as children.
+- 4 area templates (8 x 8 m): a floor (ground collider and navigation box source), a SpawnPointController with
+  3 seeker and 8 hider points, and two obstacle zones (a circle and a rectangle) with patterns and weighted
+  obstacles.
+
+Running the script again writes identical files. Other catalogue entries are left as they are.
+
+Usage: scripts/make-stage-templates.py [--check]   (--check: fail when a file or entry is missing or out of date)
+"""
+import hashlib
+import json
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+STAGE = ROOT / "data" / "stage"
+CATALOG = ROOT / "data" / "catalog.json"
+NS = "Korvel.Hushling.Stage."
+
+# id -> body size (x, y, z) in metres
+OBSTACLES = {
+    "obs_bucket_01": (0.5, 0.6, 0.5),
+    "obs_log_01": (2.0, 0.5, 0.5),
+    "obs_log_02": (2.5, 0.5, 0.6),
+    "obs_log_03": (1.5, 0.4, 0.4),
+    "obs_bush_01": (1.2, 1.0, 1.2),
+    "obs_fence_01": (2.0, 1.0, 0.2),
+    "obs_pole_01": (0.3, 2.0, 0.3),
+    "obs_pole_02": (0.3, 2.5, 0.3),
+    "obs_pole_03": (0.4, 1.5, 0.4),
+    "obs_pond_01": (2.0, 0.1, 2.0),
+    "obs_rock_01": (1.0, 0.8, 1.0),
+    "obs_statue_01": (1.0, 2.0, 1.0),
+    "obs_statue_02": (0.8, 1.8, 0.8),
+    "obs_statue_03": (1.2, 2.2, 1.2),
+    "obs_statue_04": (0.9, 1.6, 0.9),
+    "obs_statue_05": (1.0, 2.4, 1.0),
+    "obs_straw_01": (1.0, 1.0, 1.0),
+    "obs_stump_01": (0.6, 0.5, 0.6),
+    "obs_stump_02": (0.7, 0.4, 0.7),
+    "obs_tree_01": (0.8, 4.0, 0.8),
+    "obs_tree_02": (0.9, 4.5, 0.9),
+    "obs_tree_03": (0.7, 3.5, 0.7),
+    "obs_tree_04": (1.0, 5.0, 1.0),
+    "obs_tree_06": (0.8, 4.2, 0.8),
+    "obs_tree_07": (0.9, 3.8, 0.9),
+}
+
+# name -> (obstacleCreatedRate, spots)
+PATTERNS = {
+    "SinglePattern": (1.0, [(0, 0, 0)]),
+    "TrianglePattern": (1.0, [(0, 0, 1), (-0.9, 0, -0.5), (0.9, 0, -0.5)]),
+    "LShapePattern": (0.8, [(0, 0, 0), (1.2, 0, 0), (2.4, 0, 0), (0, 0, 1.2)]),
+    "CoverCenterPattern": (0.9, [(-1, 0, -1), (1, 0, -1), (-1, 0, 1), (1, 0, 1)]),
+}
+
+ALL_PATTERNS = ["single_pattern", "triangle_pattern", "l_shape_pattern", "cover_center_pattern"]
+
+# name -> (circle zone obstacles, rectangle zone obstacles), each [(id, weight)]
+AREAS = {
+    "AreaOldShack": ([("obs_bucket_01", 1), ("obs_straw_01", 2), ("obs_fence_01", 1)],
+                     [("obs_log_01", 1), ("obs_log_02", 1), ("obs_stump_01", 2)]),
+    "AreaCreepyTree": ([("obs_tree_01", 2), ("obs_tree_02", 1), ("obs_tree_03", 1)],
+                       [("obs_tree_04", 1), ("obs_tree_06", 1), ("obs_tree_07", 1), ("obs_stump_02", 2)]),
+    "AreaPond": ([("obs_pond_01", 1), ("obs_rock_01", 2), ("obs_bush_01", 2)],
+                 [("obs_log_03", 1), ("obs_bush_01", 1), ("obs_pole_03", 1)]),
+    "AreaStatue": ([("obs_statue_01", 1), ("obs_statue_02", 1), ("obs_statue_03", 1)],
+                   [("obs_statue_04", 1), ("obs_statue_05", 1), ("obs_pole_01", 1), ("obs_pole_02", 1)]),
+}
+
+SEEKER_POINTS = [(-1.0, 0, -3.5), (0.0, 0, -3.5), (1.0, 0, -3.5)]
+HIDER_POINTS = [(-3.5, 0, 3.5), (-2.5, 0, 3.5), (-1.5, 0, 3.5), (-0.5, 0, 3.5),
+                (0.5, 0, 3.5), (1.5, 0, 3.5), (2.5, 0, 3.5), (3.5, 0, 3.5)]
+
+
+def component(kind, **fields):
+    entry = {"type": kind}
+    if fields:
+        entry["fields"] = fields
+    return entry
+
+
+def obstacle(name, size):
+    x, y, z = size
+    return {
+        "name": name,
+        "children": [{
+            "name": "Body", "tag": "Obstacle", "layer": "Environment", "position": [0, y / 2, 0],
+            "components": [
+                component("Korvel.Engine.BoxCollider", size=[x, y, z]),
+                component(NS + "NavMeshBoxTag", size=[x, y, z]),
+            ],
+        }],
+    }
+
+
+def pattern(name, rate, spots):
+    children = [{"name": f"Point{i}", "position": list(p)} for i, p in enumerate(spots)]
+    return {
+        "name": name,
+        "components": [component(NS + "ObstaclePatternController",
+                                 patternPoints=[f"Point{i}" for i in range(len(spots))],
+                                 obstacleCreatedRate=rate)],
+        "children": children,
+    }
+
+
+def zone_fields(obstacles):
+    return {
+        "availablePattern": ALL_PATTERNS,
+        "patternAmount": 3,
+        "maxTryGenerate": 30,
+        "rangeBetweenPattern": 3.0,
+        "fixedRotation": [0, 90, 180, 270],
+        "availableObstacle": [{"ObstacleName": o, "RandomRate": w} for o, w in obstacles],
+        "gapBetweenObject": 0.3,
+    }
+
+
+def area(name, circle, rectangle):
+    spawn_children = ([{"name": f"Seeker{i}", "position": list(p)} for i, p in enumerate(SEEKER_POINTS)] +
+                      [{"name": f"Hider{i}", "position": list(p)} for i, p in enumerate(HIDER_POINTS)])
+    return {
+        "name": name,
+        "components": [component(NS + "StageAreaController", spawnPointController="SpawnPoints",
+                                 obstacleAreaList=["Zones/CircleZone", "Zones/RectangleZone"])],
+        "children": [
+            {"name": "Floor", "layer": "Ground", "position": [0, -0.1, 0],
+             "components": [component("Korvel.Engine.BoxCollider", size=[8, 0.2, 8]),
+                            component(NS + "NavMeshBoxTag", size=[8, 0.2, 8])]},
+            {"name": "SpawnPoints",
+             "components": [component(NS + "SpawnPointController",
+                                      seekerSpawnPoints=[f"SpawnPoints/Seeker{i}" for i in range(len(SEEKER_POINTS))],
+                                      hiderSpawnPoints=[f"SpawnPoints/Hider{i}" for i in range(len(HIDER_POINTS))])],
+             "children": spawn_children},
+            {"name": "Zones", "children": [
+                {"name": "CircleZone", "position": [-1.5, 0, -1],
+                 "components": [component(NS + "CircleAreaController", radius=2.0, **zone_fields(circle))]},
+                {"name": "RectangleZone", "position": [1.5, 0, 1],
+                 "components": [component(NS + "RectangleAreaController", width=3.0, length=3.0,
+                                          **zone_fields(rectangle))]},
+            ]},
+        ],
+    }
+
+
+def templates():
+    out = {}
+    for name, size in OBSTACLES.items():
+        out[(name, f"stage/obstacles/{name}.prefab.json")] = obstacle(name, size)
+    for name, (rate, spots) in PATTERNS.items():
+        out[(name, f"stage/patterns/{name}.prefab.json")] = pattern(name, rate, spots)
+    for name, (circle, rectangle) in AREAS.items():
+        out[(name, f"stage/areas/{name}.prefab.json")] = area(name, circle, rectangle)
+    return out
+
+
+def guid_of(address):
+    return hashlib.md5(("stage:" + address).encode()).hexdigest()
+
+
+def main():
+    check = "--check" in sys.argv[1:]
+    stale = []
+    made = templates()
+    for (address, relative), data in made.items():
+        path = ROOT / "data" / relative
+        text = json.dumps(data, indent=2) + "\n"
+        if not path.exists() or path.read_text() != text:
+            stale.append(relative)
+            if not check:
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_text(text)
+
+    catalog = json.loads(CATALOG.read_text()) if CATALOG.exists() else {"entries": []}
+    entries = catalog.setdefault("entries", [])
+    by_address = {e.get("address"): e for e in entries}
+    for (address, relative) in made:
+        wanted = {"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}
+        if by_address.get(address) != wanted:
+            stale.append(f"catalogue entry {address}")
+            if address in by_address:
+                by_address[address].clear()
+                by_address[address].update(wanted)
+            else:
+                entries.append(wanted)
+    if check:
+        for item in stale:
+            print(f"out of date: {item}", file=sys.stderr)
+        return 1 if stale else 0
+    CATALOG.write_text(json.dumps(catalog, indent=2) + "\n")
+    for item in stale:
+        print(f"wrote {item}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
