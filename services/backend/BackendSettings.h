@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/backend/HubSettings.h"
+
 namespace Korvel::Services::Backend {
 
 class MatchmakingPush;
@@ -72,6 +74,8 @@ struct BackendSettings {
     std::shared_ptr<MatchmakingPush> matchmakingPush;
     // How often the server looks at the match queue for players who have waited long enough.
     double queueSweepSeconds = 1.0;
+    // The push hub served on the same port (its own connection limit; never closed as idle while it pings).
+    HubSettings hub;
 
     // Seconds since the Unix epoch; empty: the system clock. Tests set it to move time without waiting.
     std::function<int64_t()> clock;
