@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/hub/HubNetwork.h"
+#include "platform/hub/IHubConnection.h"
 
 namespace Korvel::Platform::Hub {
 
@@ -17,9 +18,6 @@ namespace Detail {
 class HubTransport;
 struct ConnectionCore;
 }  // namespace Detail
-
-enum class HubConnectionState { Disconnected, Connecting, Connected, Reconnecting, Disconnecting };
-const char* ToString(HubConnectionState state);
 
 struct HubConnectionOptions {
     // The hub's address: http(s)://host[:port]/path. Negotiate goes to it + "/negotiate?negotiateVersion=1"; the
@@ -59,28 +57,27 @@ struct HubConnectionOptions {
 //
 // Destroying the connection closes it quietly: no notification or handler runs afterwards. Handlers may destroy
 // the connection. Main thread only.
-class HubConnection {
+class HubConnection final : public IHubConnection {
 public:
     using Arguments = nlohmann::json;  // always an array
     using Handler = std::function<void(const Arguments& arguments)>;
-    using StringHandler = std::function<void(const std::string& first, const std::string& second)>;
     using Completion = std::function<void(bool success, const nlohmann::json& resultOrError)>;
 
     HubConnection(HubNetwork& network, HubConnectionOptions options);
-    ~HubConnection();
+    ~HubConnection() override;
     HubConnection(const HubConnection&) = delete;
     HubConnection& operator=(const HubConnection&) = delete;
 
     // Begins connecting; refused (false) unless Disconnected, or when the address does not read.
-    bool Start();
+    bool Start() override;
     // Begins closing: Closed follows (at once when nothing is open). Pending automatic attempts are dropped.
-    void BeginClose();
+    void BeginClose() override;
 
-    HubConnectionState State() const;
+    HubConnectionState State() const override;
     // The negotiated id while Connected; "" otherwise.
-    std::string ConnectionId() const;
+    std::string ConnectionId() const override;
     // "HubConnection#<n> <url>", for logs.
-    std::string Describe() const;
+    std::string Describe() const override;
     const HubConnectionOptions& Options() const;
 
     // Handlers by target name; several per name, called in the order added. Add and remove at any time, also on
@@ -88,10 +85,10 @@ public:
     // Returns a token for Off.
     uint64_t On(const std::string& target, Handler handler);
     // A handler of two string arguments; a message with another shape is logged and dropped.
-    uint64_t OnStrings(const std::string& target, StringHandler handler);
+    uint64_t OnStrings(const std::string& target, StringHandler handler) override;
     void Off(uint64_t token);
     // Removes every handler of the target.
-    void Remove(const std::string& target);
+    void Remove(const std::string& target) override;
     bool HasHandlers(const std::string& target) const;
 
     // Invokes a hub method with string arguments and waits for its completion. Not connected: completes at
@@ -100,11 +97,11 @@ public:
     // Invokes without asking for a completion. False when not connected.
     bool Send(const std::string& target, const std::vector<std::string>& arguments);
 
-    void SetOnConnected(std::function<void()> handler);
+    void SetOnConnected(std::function<void()> handler) override;
     void SetOnReconnecting(std::function<void(const std::string& error)> handler);
-    void SetOnReconnected(std::function<void(const std::string& connectionId)> handler);
-    void SetOnClosed(std::function<void(const std::string& error)> handler);
-    void SetOnError(std::function<void(const std::string& error)> handler);
+    void SetOnReconnected(std::function<void(const std::string& connectionId)> handler) override;
+    void SetOnClosed(std::function<void(const std::string& error)> handler) override;
+    void SetOnError(std::function<void(const std::string& error)> handler) override;
 
 private:
     std::shared_ptr<Detail::ConnectionCore> core;
