@@ -318,7 +318,7 @@ void HubConnection::BeginClose() {
     }
     core->state = HubConnectionState::Disconnecting;
     core->connectionId.clear();
-    core->transport->End(++core->attempt);
+    core->transport->End(core->attempt);
     const auto keep = core;
     core->FailPending("the connection is closing");
 }

@@ -77,8 +77,8 @@ private:
 struct HubBadInput : ::testing::Test {
     HubTest::HubStack stack{[](Korvel::Services::Backend::BackendSettings& settings) {
         settings.hub.maxMessageBytes = 1024;
-        settings.hub.invocationBurst = 5;
-        settings.hub.invocationsPerSecond = 1;
+        settings.hub.invocationBurst = 10;
+        settings.hub.invocationsPerSecond = 5;
         settings.hub.clientTimeoutSeconds = 1.0;
         settings.hub.handshakeTimeoutSeconds = 1.0;
     }};
@@ -133,7 +133,7 @@ TEST_F(HubBadInput, EachBadPeerIsClosedWithAReasonAndNoOtherConnectionNotices) {
          [](RawPeer& p) {
              p.Text(kHandshake);
              std::string flood;
-             for (int i = 0; i < 12; ++i) {
+             for (int i = 0; i < 40; ++i) {
                  flood += "{\"type\":1,\"target\":\"Echo\",\"arguments\":[\"x\"]}\x1e";
              }
              p.Text(flood);

@@ -103,9 +103,12 @@ struct SignalRControllerFixture : ::testing::Test {
     NetworkBackendManager* manager = Korvel::Engine::GameObject::Create("NetworkBackendManager")
                                          ->AddComponent<NetworkBackendManager>();
     std::vector<ScriptedHub*> hubs;
+    int created = 0;  // connections made so far (addresses of gone ones are reused)
     NetworkSignalRController& controller = [this]() -> NetworkSignalRController& {
-        manager->SignalRController()->SetConnectionFactory(
-            [this](const std::string& url) { return std::make_unique<ScriptedHub>(hubs, url); });
+        manager->SignalRController()->SetConnectionFactory([this](const std::string& url) {
+            ++created;
+            return std::make_unique<ScriptedHub>(hubs, url);
+        });
         return *manager->SignalRController();
     }();
     int exceeded = 0;
@@ -134,10 +137,9 @@ TEST_F(SignalRControllerFixture, TheSameAddressChangesNothingAndANewOneReplacesT
     ASSERT_EQ(hubs.size(), 1u);
     EXPECT_EQ(Hub().url, "http://127.0.0.1:5000/LiveHub");
     Hub().Connect("c1");
-    ScriptedHub* first = &Hub();
     controller.SetGameEnvironmentConfig(Config("127.0.0.1", "5000"));
     ASSERT_EQ(hubs.size(), 1u);
-    EXPECT_EQ(&Hub(), first);
+    EXPECT_EQ(created, 1);
     controller.SetGameEnvironmentConfig(Config("127.0.0.1", "5001"));
     ASSERT_EQ(hubs.size(), 1u) << "the old connection is closed and forgotten";
     EXPECT_EQ(Hub().url, "http://127.0.0.1:5001/LiveHub");
@@ -152,15 +154,15 @@ TEST_F(SignalRControllerFixture, ErrorsRestartAfterZeroTwoAndTenSecondsOfFramesT
         ASSERT_TRUE(controller.PendingStartDelay().has_value());
         delays.push_back(*controller.PendingStartDelay());
         const size_t before = hubs.size();
-        ScriptedHub* failed = &Hub();
+        const int made = created;
         // Just short of the delay nothing starts; one more frame starts it.
         if (delays.back() > 0.0f) {
             Frames(static_cast<int>(delays.back() * 10) - 1, 0.1);
-            EXPECT_EQ(&Hub(), failed);
+            EXPECT_EQ(created, made);
         }
         Frames(2, 0.1);
         ASSERT_EQ(hubs.size(), before) << "one connection at a time";
-        EXPECT_NE(&Hub(), failed) << "failure " << failure;
+        EXPECT_EQ(created, made + 1) << "failure " << failure;
         EXPECT_EQ(controller.CurrentRetryCount(), failure + 1);
     }
     EXPECT_EQ(delays, (std::vector<float>{0.0f, 2.0f, 10.0f}));
@@ -197,10 +199,10 @@ TEST_F(SignalRControllerFixture, AServerCloseRestartsAtOnceKeepingTheCountAndLis
     Hub().Fail();
     Frames(1, 0.1);
     Hub().Connect("c2");
-    ScriptedHub* closed = &Hub();
+    const int made = created;
     Hub().CloseByServer();
     ASSERT_EQ(hubs.size(), 1u);
-    EXPECT_NE(&Hub(), closed);
+    EXPECT_EQ(created, made + 1);
     EXPECT_EQ(Hub().starts, 1) << "at once, without a frame";
     EXPECT_FALSE(controller.PendingStartDelay().has_value());
     EXPECT_TRUE(Hub().handlers.contains("MATCH_MAKING"));
