@@ -97,7 +97,6 @@ protected:
         ASSERT_TRUE(RemoteConfigController::SetServicesAddress(
             "http://127.0.0.1:" + std::to_string(stack.Port()), error))
             << error;
-        previousToken = BackendAccessSettings::Token();
         for (int i = 0; i < 4; ++i)
             clients.push_back(std::make_unique<GameClient>());
         ASSERT_TRUE(StepUntil([&] {
@@ -110,7 +109,7 @@ protected:
     void TearDown() override {
         std::string ignored;
         RemoteConfigController::SetServicesAddress("", ignored);
-        BackendAccessSettings::SetToken(previousToken);
+        queued.clear();
         clients.clear();
     }
 
@@ -124,39 +123,42 @@ protected:
         return done();
     }
 
-    // Signs every game in as a fresh guest through its own request queue (register carries its hub id).
+    // Signs every game in as a fresh guest through its own request queue: a token of its own, then register,
+    // which carries its hub connection id.
     void SignIn() {
-        bool tokenDone = false;
-        clients[0]->In([&] {
-            std::make_shared<NB::CreateTokenBackendRequest>(
-                NetworkBackendManager::IsAlive() ? clients[0]->manager->BaseBackendAPIUri() : std::string(),
-                [&](bool ok, const NB::CreateTokenBackendRequest::Answer* answer) {
-                    tokenDone = true;
-                    if (ok && answer != nullptr && answer->Data && answer->Data->Token)
-                        BackendAccessSettings::SetToken(*answer->Data->Token);
-                })
-                ->RequestToBackend();
-            return 0;
-        });
-        ASSERT_TRUE(StepUntil([&] { return tokenDone; }));
         for (size_t i = 0; i < clients.size(); ++i) {
             GameClient& client = *clients[i];
             bool done = false;
+            std::string failure;
             client.In([&] {
-                std::make_shared<NB::RegisterBackendRequest>(
-                    "hub-scenario-" + std::to_string(i),
-                    [&](bool ok, const NB::RegisterBackendRequest::Answer* answer) {
-                        done = true;
-                        if (!ok || answer == nullptr || !answer->Data || !answer->Data->Id)
+                std::make_shared<NB::CreateTokenBackendRequest>(
+                    client.manager->BaseBackendAPIUri(),
+                    [&](bool ok, const NB::CreateTokenBackendRequest::Answer* answer) {
+                        if (!ok || answer == nullptr || !answer->Data || !answer->Data->Token) {
+                            done = true;
+                            failure = "no token";
                             return;
-                        client.playerId = *answer->Data->Id;
-                        SharedContext::Get<Korvel::Hushling::UserData::UserDataManager>()->OnUserSignedIn(*answer);
+                        }
+                        BackendAccessSettings::SetToken(*answer->Data->Token);
+                        std::make_shared<NB::RegisterBackendRequest>(
+                            "hub-scenario-" + std::to_string(i),
+                            [&](bool registered, const NB::RegisterBackendRequest::Answer* player) {
+                                done = true;
+                                if (!registered || player == nullptr || !player->Data || !player->Data->Id) {
+                                    failure = player != nullptr ? player->ErrorCode.value_or("") : "no answer";
+                                    return;
+                                }
+                                client.playerId = *player->Data->Id;
+                                SharedContext::Get<Korvel::Hushling::UserData::UserDataManager>()->OnUserSignedIn(
+                                    *player);
+                            })
+                            ->RequestToBackend();
                     })
                     ->RequestToBackend();
                 return 0;
             });
             ASSERT_TRUE(StepUntil([&] { return done; }));
-            ASSERT_FALSE(client.playerId.empty());
+            ASSERT_FALSE(client.playerId.empty()) << failure;
         }
     }
 
@@ -193,7 +195,6 @@ protected:
     }};
     std::vector<std::unique_ptr<GameClient>> clients;
     std::vector<std::shared_ptr<NB::QueueMatchBackendRequest>> queued;
-    std::string previousToken;
 };
 
 TEST_F(HubScenario, FourGamesQueueGetOneRoomOverTheHubAndAClosedOneReconnectsAndIsPushedAgain) {
@@ -214,7 +215,7 @@ TEST_F(HubScenario, FourGamesQueueGetOneRoomOverTheHubAndAClosedOneReconnectsAnd
         return !closed.ConnectionId().empty() && closed.ConnectionId() != oldId && !closed.updateSignalR.empty();
     }));
     EXPECT_EQ(closed.updateSignalR, std::vector<std::string>{closed.ConnectionId()}) << "one update_signalr";
-    ASSERT_TRUE(HubTest::WaitUntil([&] {
+    ASSERT_TRUE(StepUntil([&] {
         return stack.Hub().GroupMembers(Korvel::Services::Backend::HubServer::PlayerGroup(closed.playerId)) ==
                std::vector<std::string>{closed.ConnectionId()};
     }));

@@ -5,6 +5,7 @@
 #include "game/backend/network/NetworkBackendManager.h"
 #include "game/backend/network/NetworkSignalRController.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
 
 namespace Korvel::Generic::NetworkBackend {
 
@@ -66,6 +67,10 @@ void SignalRStringRequestBase::OnSignalRCallbackReceived(bool success, const std
 }
 
 bool SignalRStringRequestBase::IsListeningSignalR() {
+    // A request may outlive its runtime (a caller's field torn down later): there is no controller then.
+    if (Engine::Runtime::Current() == nullptr) {
+        return false;
+    }
     NetworkBackendManager* owner = Manager();
     return owner != nullptr && owner->SignalRController() != nullptr &&
            owner->SignalRController()->IsListenerAdded(listener);
