@@ -219,9 +219,10 @@ TEST_F(HubScenario, FourGamesQueueGetOneRoomOverTheHubAndAClosedOneReconnectsAnd
         return stack.Hub().GroupMembers(Korvel::Services::Backend::HubServer::PlayerGroup(closed.playerId)) ==
                std::vector<std::string>{closed.ConnectionId()};
     }));
-    for (size_t i = 0; i < clients.size(); ++i)
+    for (size_t i = 0; i < clients.size(); ++i) {
         if (i != 2)
             EXPECT_TRUE(clients[i]->updateSignalR.empty());
+    }
 
     ASSERT_TRUE(QueueAll()) << "the next push reaches the reconnected game too";
     EXPECT_EQ(closed.rooms.back(), clients[0]->rooms.back());

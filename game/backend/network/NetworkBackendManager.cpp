@@ -47,6 +47,16 @@ void CheckAddress(const std::string& url) {
 NetworkBackendManager::NetworkBackendManager() = default;
 NetworkBackendManager::~NetworkBackendManager() = default;
 
+namespace {
+struct HubSwitch {
+    bool disabled = false;
+};
+}  // namespace
+
+void NetworkBackendManager::SetHubDisabled(Engine::Runtime& runtime, bool disabled) {
+    runtime.Extension<HubSwitch>().disabled = disabled;
+}
+
 bool NetworkBackendManager::IsAlive() {
     return SharedContext::Get<NetworkBackendManager>() != nullptr;
 }
@@ -68,7 +78,10 @@ void NetworkBackendManager::Awake() {
     hubNetwork = std::make_unique<Platform::Hub::HubNetwork>(Platform::Hub::MakeRuntimeHubLogger(runtime->Logs()));
     hubPump = std::make_unique<Platform::Hub::HubPump>(*runtime, *hubNetwork);
     signalRController = std::make_shared<NetworkSignalRController>(
-        this, [network = hubNetwork.get()](const std::string& url) -> std::unique_ptr<Platform::Hub::IHubConnection> {
+        this, [network = hubNetwork.get(), runtime](const std::string& url)
+                  -> std::unique_ptr<Platform::Hub::IHubConnection> {
+            if (runtime->Extension<HubSwitch>().disabled)
+                return nullptr;
             Platform::Hub::HubConnectionOptions options;
             options.url = url;
             return std::make_unique<Platform::Hub::HubConnection>(*network, std::move(options));

@@ -102,6 +102,10 @@ public:
 
     // The push-hub client, made in Awake and disposed in OnDestroy; ticked every frame before the queue.
     NetworkSignalRController* SignalRController() const { return signalRController.get(); }
+    // For a runtime whose game runs with no backend at all (a headless harness that boots the game without a
+    // service stack): its hub client makes no connections, so it neither fails into "1000004" nor touches the
+    // network. Set before the manager starts its first connection.
+    static void SetHubDisabled(Engine::Runtime& runtime, bool disabled);
 
     // The connection-id source of the requests that identify the client: the hub client unless a test hands
     // over another (held weakly: a source that is gone is none).

@@ -96,6 +96,7 @@ std::string Encode(const HubMessage& message) {
     value["type"] = message.type == MessageType::Unknown ? message.rawType : static_cast<int>(message.type);
     switch (message.type) {
         case MessageType::Invocation:
+        case MessageType::StreamInvocation:
             if (message.invocationId) {
                 value["invocationId"] = *message.invocationId;
             }
@@ -120,7 +121,9 @@ std::string Encode(const HubMessage& message) {
             break;
         case MessageType::CancelInvocation:
         case MessageType::StreamItem:
-            value["invocationId"] = message.invocationId.value_or(std::string());
+            if (message.invocationId) {
+                value["invocationId"] = *message.invocationId;
+            }
             break;
         default:
             break;
