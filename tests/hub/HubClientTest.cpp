@@ -238,3 +238,34 @@ TEST_F(HubClient, BeginCloseClosesAndFailsPendingInvocationsAndAHandlerMayDestro
 }
 
 }  // namespace
+
+namespace {
+
+// Hub connections have their own limit: the HTTP side's connection cap and idle close do not touch them.
+TEST(HubLimits, HubConnectionsAreNotHttpConnectionsForTheCapOrTheIdleClose) {
+    HubStack stack([](Korvel::Services::Backend::BackendSettings& settings) {
+        settings.maxConnections = 2;
+        settings.idleTimeoutSeconds = 0.3;
+        settings.busyIdleTimeoutSeconds = 0.1;
+    });
+    HubNetwork network;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(std::make_unique<Client>(network, stack.HubUrl()));
+        ASSERT_TRUE(clients.back()->connection.Start());
+        ASSERT_TRUE(PollUntil(network, [&] { return clients.back()->Saw("connected"); }))
+            << ::testing::PrintToString(clients.back()->events);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    while (std::chrono::steady_clock::now() < until) {
+        network.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(stack.Hub().ConnectionCount(), 6u);
+    for (const auto& client : clients) {
+        EXPECT_EQ(client->events, std::vector<std::string>{"connected"});
+    }
+    EXPECT_NE(HubTest::HttpCall(stack.Port(), "GET", "/api/Player/get?Id=x&ConnectionId=y").status, 503u);
+}
+
+}  // namespace
