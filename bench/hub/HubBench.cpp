@@ -89,6 +89,14 @@ void BM_PushFanout(benchmark::State& state) {
             return;
         }
     }
+    const auto allConnected = [&] {
+        return std::all_of(connections.begin(), connections.end(),
+                           [](const auto& c) { return c->State() == HubConnectionState::Connected; });
+    };
+    if (!PollUntil(network, allConnected, 20.0)) {
+        state.SkipWithError("the fleet did not connect");
+        return;
+    }
     for (int i = 0; i < kConnections; ++i) {
         hub.JoinPlayerGroup("bench-" + std::to_string(i), connections[i]->ConnectionId());
     }

@@ -70,7 +70,8 @@ public:
 
     // Begins connecting; refused (false) unless Disconnected, or when the address does not read.
     bool Start() override;
-    // Begins closing: Closed follows (at once when nothing is open). Pending automatic attempts are dropped.
+    // Begins closing: Closed follows once the close message is out (or at once when no attempt is live); pending
+    // invocations fail at once and pending automatic attempts are dropped. Nothing while Disconnected.
     void BeginClose() override;
 
     HubConnectionState State() const override;

@@ -595,14 +595,15 @@ void HubTransport::Begin(uint64_t attempt, double delaySeconds) {
             self->current = std::make_shared<AttemptOf<false>>(self->network, self->url, self->options, self->name,
                                                                attempt, delaySeconds, self->sink);
         }
+        self->currentAttempt = attempt;
         self->current->Run();
     });
 }
 
 void HubTransport::Write(uint64_t attempt, std::string record) {
     asio::post(network.io, [self = shared_from_this(), attempt, record = std::move(record)]() mutable {
-        (void)attempt;
-        if (self->current) {
+        // A record for an attempt that has been replaced belongs to no connection.
+        if (self->current && self->currentAttempt == attempt) {
             self->current->Write(std::move(record));
         }
     });

@@ -63,6 +63,7 @@ private:
     std::string name;
     Sink sink;
     std::shared_ptr<Attempt> current;  // I/O thread only
+    uint64_t currentAttempt = 0;       // I/O thread only
 };
 
 }  // namespace Korvel::Platform::Hub::Detail

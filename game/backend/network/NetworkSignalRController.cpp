@@ -216,7 +216,8 @@ void NetworkSignalRController::OnHubError(IHubConnection* hub, const std::string
         kLog.DebugLogError(kOneHub);
         return;
     }
-    kLog.DebugLog("NetworkSignalRController: OnHubError() called. " + message);
+    kLog.DebugLog("NetworkSignalRController: OnHubError() called.");
+    kLog.DebugLog("NetworkSignalRController: " + hub->Describe() + ": " + message);
     if (currentRetryCount >= maxRetryCount) {
         StopSignalRConnection(true);
         Guarded("action", [&] { OnSignalRRetryExceededLimit.Invoke(); });
