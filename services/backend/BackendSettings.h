@@ -70,7 +70,7 @@ struct BackendSettings {
     int64_t startingBoosterAmount = 5;
     // Seed of the loot-box draws; empty: from the system's random source. Tests set it for repeatable draws.
     std::optional<uint64_t> randomSeed;
-    // Receives each group the match queue forms, on the server thread. Null: groups are formed and logged only.
+    // Also receives each group the match queue forms (the hub always does), on the server thread. Null: the hub only.
     std::shared_ptr<MatchmakingPush> matchmakingPush;
     // How often the server looks at the match queue for players who have waited long enough.
     double queueSweepSeconds = 1.0;

@@ -14,28 +14,29 @@
 
 #include "services/backend/BackendSettings.h"
 #include "services/backend/HubSettings.h"
+#include "services/backend/MatchmakingPush.h"
 
 namespace Korvel::Services::Backend {
 
 struct HubState;
-struct MatchGroup;
 
 // The push hub on the backend's port: the SignalR hub protocol with JSON encoding over WebSockets. The HTTP
 // session hands over every request the hub claims (negotiate and the WebSocket upgrade); the hub answers
 // negotiate with a connection id and a single-use token, upgrades a request that presents a live token, takes the
 // handshake, pings, closes connections that fall silent, and keeps groups of connections. Each player's latest
-// connection is the one member of the player's group, which is where the match queue's pushes go.
+// connection is the one member of the player's group, which is where the match queue's pushes go: the hub is the
+// backend's MatchmakingPush.
 //
 // Every piece of hub state lives on one strand of the backend's I/O context; the members below may be called from
 // any thread (they post to the strand) unless they say otherwise. Methods that wait for an answer must not be
 // called on the I/O threads.
-class HubServer {
+class HubServer final : public MatchmakingPush {
 public:
     using Logger = std::function<void(BackendLogLevel, std::string_view)>;
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
     HubServer(boost::asio::io_context& io, HubSettings settings, Logger logger);
-    ~HubServer();
+    ~HubServer() override;
     HubServer(const HubServer&) = delete;
     HubServer& operator=(const HubServer&) = delete;
 
@@ -58,7 +59,7 @@ public:
     void SendToGroup(const std::string& group, const std::string& target, nlohmann::json arguments);
     // "MATCH_MAKING" [player id, room id] to each member's player group; to the connection the backend remembers
     // for a player whose group is empty when that connection is open.
-    void PushMatchGroup(const MatchGroup& group);
+    void PushMatchGroup(const MatchGroup& group) override;
     static std::string PlayerGroup(const std::string& playerId) { return "player:" + playerId; }
 
     // Waits for the strand: the members of a group.
