@@ -96,14 +96,15 @@ public:
 };
 
 struct SignalRControllerFixture : ::testing::Test {
+    // First: the runtime's teardown still destroys connections that take themselves off this list.
+    std::vector<ScriptedHub*> hubs;
+    int created = 0;  // connections made so far (addresses of gone ones are reused)
     Korvel::Engine::Runtime runtime{nullptr, Korvel::Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR,
                                                                             .echoLog = false}};
     Korvel::Engine::Runtime::Scope scope{runtime};
     Korvel::Engine::LogCapture log{runtime.Logs()};
     NetworkBackendManager* manager = Korvel::Engine::GameObject::Create("NetworkBackendManager")
                                          ->AddComponent<NetworkBackendManager>();
-    std::vector<ScriptedHub*> hubs;
-    int created = 0;  // connections made so far (addresses of gone ones are reused)
     NetworkSignalRController& controller = [this]() -> NetworkSignalRController& {
         manager->SignalRController()->SetConnectionFactory([this](const std::string& url) {
             ++created;
