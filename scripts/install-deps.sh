@@ -21,6 +21,7 @@ packages=(
   # the whole SDL stack for headless builds that never open a window).
   libstb-dev
   clang libclang-rt-14-dev
+  nodejs npm
 )
 
 missing=()
@@ -30,7 +31,18 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The push hub's peer check runs the official SignalR JavaScript client, pinned by the lock file in its folder.
+install_hub_peer() {
+  local peer
+  peer="$(cd "$(dirname "$0")/.." && pwd)/tests/hub/peer"
+  if [ -f "$peer/package-lock.json" ] && [ ! -d "$peer/node_modules/@microsoft/signalr" ] &&
+     command -v npm >/dev/null 2>&1; then
+    (cd "$peer" && npm ci --no-audit --no-fund) || echo "install-deps: npm ci failed in $peer" >&2
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_hub_peer
   exit 0
 fi
 
@@ -49,3 +61,4 @@ if ! "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}";
   "${as_root[@]}" apt-get update
   "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+install_hub_peer

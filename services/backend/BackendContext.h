@@ -8,6 +8,7 @@
 namespace Korvel::Services::Backend {
 
 class BackendDatabase;
+class HubServer;
 class TokenStore;
 struct GameCatalogue;
 
@@ -22,6 +23,8 @@ struct BackendContext {
     const GameCatalogue& catalogue;
     // The loot-box draws (BackendSettings::randomSeed).
     std::mt19937_64 random{};
+    // The push hub on the same port; null when the server runs without one.
+    HubServer* hub = nullptr;
 
     // Unix seconds from the settings' clock (the system clock when none is set).
     int64_t NowSeconds() const;

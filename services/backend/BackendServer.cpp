@@ -15,6 +15,7 @@
 #include "services/backend/BackendSession.h"
 #include "services/backend/Endpoints.h"
 #include "services/backend/GameCatalogue.h"
+#include "services/backend/HubServer.h"
 #include "services/backend/MatchQueue.h"
 #include "services/backend/Router.h"
 #include "services/backend/TokenStore.h"
@@ -39,6 +40,7 @@ struct BackendServer::Impl {
     std::unique_ptr<Router> router;
     std::unique_ptr<SessionShared> shared;
     std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<HubServer> hub;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
     std::unique_ptr<asio::steady_timer> queueSweep;
@@ -106,6 +108,10 @@ struct BackendServer::Impl {
         queueSweep.reset();
         acceptRetry.reset();
         acceptor.reset();
+        if (context != nullptr) {
+            context->hub = nullptr;
+        }
+        hub.reset();
         io.reset();
         shared.reset();
         router.reset();
@@ -158,6 +164,12 @@ bool BackendServer::Start(std::string* error) {
     impl->shared = std::make_unique<SessionShared>(SessionShared{impl->settings, *impl->context, *impl->router});
 
     impl->io = std::make_unique<asio::io_context>(1);
+    impl->hub = std::make_unique<HubServer>(*impl->io, impl->settings.hub,
+                                            [context = impl->context.get()](BackendLogLevel level, std::string_view line) {
+                                                context->Log(level, line);
+                                            });
+    impl->shared->hub = impl->hub.get();
+    impl->context->hub = impl->hub.get();
     impl->acceptor = std::make_unique<tcp::acceptor>(*impl->io);
     impl->acceptRetry = std::make_unique<asio::steady_timer>(*impl->io);
     impl->queueSweep = std::make_unique<asio::steady_timer>(*impl->io);
@@ -202,6 +214,10 @@ void BackendServer::Stop() {
         impl->thread.join();
     }
     impl->TearDown();
+}
+
+HubServer* BackendServer::Hub() const {
+    return impl->running ? impl->hub.get() : nullptr;
 }
 
 bool BackendServer::IsRunning() const {

@@ -10,6 +10,7 @@
 namespace Korvel::Services::Backend {
 
 struct BackendContext;
+class HubServer;
 
 // The local backend: an HTTP/1.1 server answering the game's backend API with JSON envelopes, backed by SQLite.
 // Start() opens the database, binds the port and serves on a thread of its own; every request is handled on that
@@ -38,6 +39,9 @@ public:
     // Runs `work` on the server thread, between requests, and waits for it: how tests and tools look into the
     // database while the server runs. Returns false, without calling `work`, when the server is not running.
     bool RunOnServerThread(const std::function<void(BackendContext&)>& work);
+
+    // The push hub on the same port while running (tests inject its faults through it); null while stopped.
+    HubServer* Hub() const;
 
 private:
     struct Impl;

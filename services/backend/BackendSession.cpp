@@ -7,6 +7,7 @@
 #include "services/backend/BackendContext.h"
 #include "services/backend/BackendSettings.h"
 #include "services/backend/HttpExchange.h"
+#include "services/backend/HubServer.h"
 
 namespace Korvel::Services::Backend {
 
@@ -120,6 +121,14 @@ void BackendSession::ReadBody() {
 void BackendSession::OnRequest(beast::error_code ec) {
     if (ec) {
         OnReadError(ec);
+        return;
+    }
+    const auto target = parser->get().target();
+    if (shared.hub != nullptr && shared.hub->Claims(std::string_view(target.data(), target.size()))) {
+        // The hub's requests leave the HTTP session (and its idle time-out and limit) with their socket.
+        role = Role::None;
+        --shared.openSessions;
+        shared.hub->TakeOver(stream.release_socket(), parser->release());
         return;
     }
     const Request& message = parser->get();

@@ -16,6 +16,7 @@
 namespace Korvel::Services::Backend {
 
 class BackendSession;
+class HubServer;
 class Router;
 struct BackendContext;
 struct BackendSettings;
@@ -32,6 +33,8 @@ struct SessionShared {
     // The sessions waiting for a request header, the longest-waiting first.
     std::map<std::uint64_t, BackendSession*> waitingForHeader;
     std::uint64_t nextWaitTicket = 1;
+    // Takes over the requests of its paths (negotiate, the WebSocket upgrade); null: none.
+    HubServer* hub = nullptr;
 };
 
 // One accepted connection: reads a request, answers it, and only then reads the next (requests of one connection

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/backend/HubSettings.h"
+
 namespace Korvel::Services::Backend {
 
 class MatchmakingPush;
@@ -68,10 +70,12 @@ struct BackendSettings {
     int64_t startingBoosterAmount = 5;
     // Seed of the loot-box draws; empty: from the system's random source. Tests set it for repeatable draws.
     std::optional<uint64_t> randomSeed;
-    // Receives each group the match queue forms, on the server thread. Null: groups are formed and logged only.
+    // Also receives each group the match queue forms (the hub always does), on the server thread. Null: the hub only.
     std::shared_ptr<MatchmakingPush> matchmakingPush;
     // How often the server looks at the match queue for players who have waited long enough.
     double queueSweepSeconds = 1.0;
+    // The push hub served on the same port (its own connection limit; never closed as idle while it pings).
+    HubSettings hub;
 
     // Seconds since the Unix epoch; empty: the system clock. Tests set it to move time without waiting.
     std::function<int64_t()> clock;

@@ -6,6 +6,7 @@
 #include "services/backend/BackendDatabase.h"
 #include "services/backend/FieldReader.h"
 #include "services/backend/GameCatalogue.h"
+#include "services/backend/HubServer.h"
 #include "services/backend/MatchmakingPush.h"
 #include "services/backend/PlayerStore.h"
 #include "services/backend/RoomStore.h"
@@ -82,6 +83,9 @@ void FormGroups(BackendContext& context, std::string_view mapId) {
         }
         context.Log(BackendLogLevel::Info, "match queue: room " + group.roomId + " formed for " +
                                                std::to_string(group.playerIds.size()) + " players");
+        if (context.hub != nullptr) {
+            context.hub->PushMatchGroup(group);
+        }
         if (context.settings.matchmakingPush) {
             context.settings.matchmakingPush->PushMatchGroup(group);
         }

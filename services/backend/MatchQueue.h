@@ -14,7 +14,8 @@ struct BackendContext;
 // min_player_per_room wait, all of them (up to the maximum) form a group. Both sizes come from the game data, so a
 // run with ten players gives the stack a document that allows ten. A group becomes a fresh room (its first player
 // the host, the game data's default character), leaves the queue in the same transaction, and is then handed to
-// the settings' MatchmakingPush. The rule runs after every queue request and on the server's sweep timer.
+// the push hub on the same port (each member's player group gets "MATCH_MAKING") and to the settings'
+// MatchmakingPush. The rule runs after every queue request and on the server's sweep timer.
 namespace MatchQueue {
 void Register(Router& router, BackendContext& context);
 // Forms every group the rule allows now; the server calls it from its sweep timer.

@@ -4,6 +4,7 @@
 #include "services/backend/BackendDatabase.h"
 #include "services/backend/FieldReader.h"
 #include "services/backend/GameCatalogue.h"
+#include "services/backend/HubServer.h"
 #include "services/backend/PlayerStore.h"
 #include "services/backend/Router.h"
 #include "services/backend/Secrets.h"
@@ -25,6 +26,13 @@ BackendReply Unknown(BackendContext& context, std::string_view name) {
 BackendReply StoreFailed(BackendContext& context, std::string_view name) {
     context.Log(BackendLogLevel::Error, std::string(name) + ": the database refused the write");
     return Refusal(context, name, ErrorCodes::kDefault, "The request could not be stored.");
+}
+
+// The player's hub group follows the connection id the game sends; an id the hub does not know joins nothing.
+void JoinHub(BackendContext& context, const std::string& playerId, const std::string& connectionId) {
+    if (context.hub != nullptr && !connectionId.empty()) {
+        context.hub->JoinPlayerGroup(playerId, connectionId);
+    }
 }
 
 std::string GuestName() {
@@ -69,6 +77,7 @@ BackendReply RegisterPlayer(BackendContext& context, const BackendRequest& reque
     if (!update.Bind(1, *id).Bind(2, *connection).Run() || !transaction.Commit()) {
         return StoreFailed(context, name);
     }
+    JoinHub(context, *id, *connection);
     return Answer(context, name, *PlayerStore::Find(database, *id));
 }
 
@@ -91,6 +100,7 @@ BackendReply BySocial(BackendContext& context, const BackendRequest& request, st
     if (!PlayerStore::RememberConnection(context.database, *player, *connection)) {
         return StoreFailed(context, name);
     }
+    JoinHub(context, player->id, *connection);
     return Answer(context, name, *player);
 }
 
@@ -109,6 +119,7 @@ BackendReply Get(BackendContext& context, const BackendRequest& request) {
     if (!PlayerStore::RememberConnection(context.database, *player, *connection)) {
         return StoreFailed(context, "get");
     }
+    JoinHub(context, player->id, *connection);
     return Answer(context, "get", *player);
 }
 
@@ -174,9 +185,13 @@ BackendReply UpdateSignalR(BackendContext& context, const BackendRequest& reques
     if (!player) {
         return Unknown(context, "update_signalr");
     }
+    if (context.hub != nullptr && !context.hub->IsConnected(*connection)) {
+        return Refusal(context, "update_signalr", ErrorCodes::kDefault, "No hub connection has this id.");
+    }
     if (!PlayerStore::RememberConnection(context.database, *player, *connection)) {
         return StoreFailed(context, "update_signalr");
     }
+    JoinHub(context, player->id, *connection);
     return Envelope::Success("update_signalr", true, context.NowMillis());
 }
 

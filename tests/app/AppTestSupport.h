@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "game/backend/network/NetworkBackendManager.h"
 #include "game/core/app/GameController.h"
 #include "game/core/app/GameInitializer.h"
 #include "game/core/app/GameStateController.h"
@@ -57,7 +58,11 @@ struct Game {
     Korvel::Engine::Runtime runtime{nullptr, Korvel::Engine::RuntimeOptions{.echoLog = false}};
     Korvel::Engine::Runtime::Scope scope{runtime};
 
-    void Boot() { runtime.Scenes().LoadSceneAsync("InitialLoading"); }
+    // No service stack runs behind this game: its hub client stays off.
+    void Boot() {
+        Korvel::Generic::NetworkBackend::NetworkBackendManager::SetHubDisabled(runtime, true);
+        runtime.Scenes().LoadSceneAsync("InitialLoading");
+    }
     void Frames(int n) { runtime.StepFor(n, 1.0 / 60); }
     GameController* Root() const { return Korvel::Utilities::SharedContext::Get<GameController>(); }
     std::optional<int> State() const { return Root() != nullptr ? Root()->CurrentStateType() : std::nullopt; }

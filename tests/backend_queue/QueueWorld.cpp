@@ -46,6 +46,8 @@ bool ProbeRequest::TryCreateResponse(const Platform::Http::HttpResponse& respons
 }
 
 QueueWorld::QueueWorld() : runtime(nullptr, Quiet()), scope(runtime) {
+    // The fake backend speaks HTTP only.
+    Generic::NetworkBackend::NetworkBackendManager::SetHubDisabled(runtime, true);
     auto* object = Engine::GameObject::Create("NetworkBackendManager");
     manager = object->AddComponent<Generic::NetworkBackend::NetworkBackendManager>();
     object->AddComponent<Generic::NetworkBackend::NetworkRequestCustomizeController>();

@@ -22,6 +22,7 @@
 #include "game/match/protocol/StageId.h"
 #include "game/match/protocol/VerifyHidingObjectActionData.h"
 #include "platform/http/HttpRequest.h"
+#include "platform/hub/wire/HubWire.h"
 #include "platform/rooms/wire/Codec.h"
 #include "platform/storage/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
@@ -57,6 +58,18 @@ std::string ReadFile(const fs::path& file) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void HubSeeds(Corpus corpus) {
+    namespace Hub = Platform::Hub::Wire;
+    corpus.Add(Hub::EncodeHandshakeRequest());
+    corpus.Add(Hub::EncodeHandshakeResponse() + Hub::Encode(Hub::HubMessage::Ping()));
+    corpus.Add(Hub::Encode(Hub::HubMessage::Invocation("MATCH_MAKING", nlohmann::json::array({"p1", "room-1"}))));
+    corpus.Add(Hub::Encode(Hub::HubMessage::Invocation("Echo", nlohmann::json::array({"x"}), "1")) +
+               Hub::Encode(Hub::HubMessage::CompletionResult("1", "x")));
+    corpus.Add(Hub::Encode(Hub::HubMessage::CompletionError("2", "nope")) +
+               Hub::Encode(Hub::HubMessage::Close("bye", true)));
+    corpus.Add(Hub::EncodeNegotiateResponse({1, "id", "token", std::nullopt}));
 }
 
 void WireSeeds(Corpus corpus) {
@@ -283,6 +296,7 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     const fs::path data = argv[2];
     WireSeeds({root, "wire"});
+    HubSeeds({root, "hub"});
     ProtocolSeeds({root, "protocol"});
     GameDataRecordSeeds({root, "gamedata_record"}, data);
     GameDataDocumentSeeds({root, "gamedata_document"}, data);

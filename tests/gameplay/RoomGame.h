@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/backend/errors/ErrorMessageController.h"
+#include "game/backend/network/NetworkBackendManager.h"
 #include "game/core/app/GameController.h"
 #include "game/core/app/GameStateController.h"
 #include "game/core/utilities/SharedContext.h"
@@ -101,6 +102,8 @@ public:
             peer->runtime = process.runtime.get();
             peers.push_back(std::move(peer));
             Engine::Runtime::Scope scope(*process.runtime);
+            // No service stack runs behind these games: their hub clients stay off.
+            Korvel::Generic::NetworkBackend::NetworkBackendManager::SetHubDisabled(*process.runtime, true);
             process.runtime->Scenes().LoadSceneAsync("InitialLoading");
         }
         EXPECT_TRUE(RunUntil([&] { return All([&](int i) { return AppState(i) == GameStateType::Login; }); }, 10));

@@ -12,6 +12,7 @@
 #include "game/backend/lootbox/LootBoxController.h"
 #include "game/backend/network/BackendAccessSettings.h"
 #include "game/backend/network/ConnectionIdSource.h"
+#include "game/backend/network/NetworkSignalRController.h"
 #include "game/backend/network/NetworkBackendManager.h"
 #include "game/backend/network/requests/BackendRequests.h"
 #include "game/backend/network/requests/CreateTokenBackendRequest.h"
@@ -396,8 +397,12 @@ TEST_F(BackendDataScenario, RemainingCatalogueRequestsAreAccepted) {
     const std::string base = manager->BaseBackendAPIUri();
     auto verified = Send<NB::VerifyTokenBackendRequest>(base);
     EXPECT_TRUE(verified.success) << verified.errorCode.value_or("");
-    auto signalR = Send<NB::UpdateSignalRBackendRequest>(id, "connection-2");
+    // The backend accepts only a connection the hub has open: the game's own.
+    std::string hubId;
+    ASSERT_TRUE(StepUntil([&] { return manager->SignalRController()->TryGetConnectionId(hubId); }));
+    auto signalR = Send<NB::UpdateSignalRBackendRequest>(id, hubId);
     EXPECT_TRUE(signalR.success) << signalR.errorCode.value_or("");
+    EXPECT_FALSE(Send<NB::UpdateSignalRBackendRequest>(id, "connection-2").success);
     auto room = Send<NB::CreateRoomBackendRequest>(id, "", "map_01", "char_01");
     ASSERT_TRUE(room.success && room.data && room.data->Id) << room.errorCode.value_or("");
     auto migrated = Send<NB::MigrateHostBackendRequest>(id, *room.data->Id, "char_01");

@@ -4,6 +4,7 @@
 
 #include "game/backend/network/BaseResponseModel.h"
 #include "game/backend/network/NetworkBackendManager.h"
+#include "game/backend/network/NetworkSignalRController.h"
 #include "game/backend/network/NetworkBackendRequestBase.h"
 #include "game/core/app/GameController.h"
 #include "game/core/utilities/DebugLogHelper.h"
@@ -87,6 +88,8 @@ void ErrorMessageController::Subscribe() {
                                                            &ErrorMessageController::OnNetworkResponseFailureOccured);
         manager->OnHTTPResponseReceivedAndDeserialized.Subscribe(
             this, &ErrorMessageController::OnHTTPResponseReceivedAndDeserialized);
+        if (auto* hub = manager->SignalRController())
+            hub->OnSignalRRetryExceededLimit.Subscribe(this, &ErrorMessageController::OnSignalRRetryExceededLimit);
     }
 }
 
@@ -106,6 +109,8 @@ void ErrorMessageController::Unsucscribe() {
                                                              &ErrorMessageController::OnNetworkResponseFailureOccured);
         manager->OnHTTPResponseReceivedAndDeserialized.Unsubscribe(
             this, &ErrorMessageController::OnHTTPResponseReceivedAndDeserialized);
+        if (auto* hub = manager->SignalRController())
+            hub->OnSignalRRetryExceededLimit.Unsubscribe(this, &ErrorMessageController::OnSignalRRetryExceededLimit);
     }
     networkBackendManager.Reset();
 }
@@ -181,6 +186,10 @@ void ErrorMessageController::ShowRestartingError(std::string_view code) {
         if (auto* current = SharedContext::Get<MainGame::GameController>(); current != nullptr && current == root)
             current->RestartGame(true);
     });
+}
+
+void ErrorMessageController::OnSignalRRetryExceededLimit() {
+    ShowRestartingError(ErrorCodes::Network::BackendConnection);
 }
 
 void ErrorMessageController::OnNetworkRequestTimeOutOccured(NetworkBackendRequestBase&,

@@ -45,7 +45,8 @@ struct ErrorMessageDetails {
 // The one road from an error code to the player: a record from the game data once it is loaded, else from a
 // built-in table of ten, the default code's record of the same table for an unknown code; a restarting error
 // raises the root's restart-error event once per restart. Listens to the backend queue's failures (error
-// "1000001", restart) and to every readable answer carrying "1000007" (restart).
+// "1000001", restart), to the push hub giving up ("1000004", restart) and to every readable answer carrying
+// "1000007" (restart).
 class ErrorMessageController {
 public:
     static constexpr float autoCloseTimeSec = 4.0f;
@@ -73,6 +74,8 @@ private:
     void OnPreRestart() { hasInvokedRestartErrorOccured = false; }
     GameData::GameDataManager* InitializedGameData();
     void ShowRestartingError(std::string_view code);
+    // The push hub gave up after its restarts: "1000004" with a restart.
+    void OnSignalRRetryExceededLimit();
     void OnNetworkRequestTimeOutOccured(Generic::NetworkBackend::NetworkBackendRequestBase&,
                                         const Platform::Http::HttpRequest&);
     void OnNetworkConnectionTimeOutOccured(Generic::NetworkBackend::NetworkBackendRequestBase&,

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "game/backend/network/NetworkBackendRequestBase.h"
+#include "game/backend/network/NetworkSignalRController.h"
 #include "game/backend/remoteconfig/RemoteConfigController.h"
 #include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/SharedContext.h"
@@ -13,6 +14,9 @@
 #include "platform/engine/Runtime.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpPump.h"
+#include "platform/hub/HubConnection.h"
+#include "platform/hub/HubPump.h"
+#include "platform/engine/Time.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Generic::NetworkBackend::NetworkBackendManager,
                             "Korvel.Generic.NetworkBackend.NetworkBackendManager")
@@ -43,6 +47,16 @@ void CheckAddress(const std::string& url) {
 NetworkBackendManager::NetworkBackendManager() = default;
 NetworkBackendManager::~NetworkBackendManager() = default;
 
+namespace {
+struct HubSwitch {
+    bool disabled = false;
+};
+}  // namespace
+
+void NetworkBackendManager::SetHubDisabled(Engine::Runtime& runtime, bool disabled) {
+    runtime.Extension<HubSwitch>().disabled = disabled;
+}
+
 bool NetworkBackendManager::IsAlive() {
     return SharedContext::Get<NetworkBackendManager>() != nullptr;
 }
@@ -61,6 +75,19 @@ void NetworkBackendManager::Awake() {
     client = std::make_shared<Platform::Http::HttpClient>(Platform::Http::MakeRuntimeHttpLogger(runtime->Logs()));
     pump = std::make_unique<Platform::Http::HttpPump>(*runtime, *client);
 
+    hubNetwork = std::make_unique<Platform::Hub::HubNetwork>(Platform::Hub::MakeRuntimeHubLogger(runtime->Logs()));
+    hubPump = std::make_unique<Platform::Hub::HubPump>(*runtime, *hubNetwork);
+    signalRController = std::make_shared<NetworkSignalRController>(
+        this, [network = hubNetwork.get(), runtime](const std::string& url)
+                  -> std::unique_ptr<Platform::Hub::IHubConnection> {
+            if (runtime->Extension<HubSwitch>().disabled)
+                return nullptr;
+            Platform::Hub::HubConnectionOptions options;
+            options.url = url;
+            return std::make_unique<Platform::Hub::HubConnection>(*network, std::move(options));
+        });
+    connectionIdSource = signalRController;
+
     remoteConfigController.Reset(SharedContext::Get<RemoteConfigController>());
     if (auto* remote = remoteConfigController.Get()) {
         remote->OnFetchConfigStarted.Subscribe(this, &NetworkBackendManager::OnFetchConfigStarted);
@@ -75,11 +102,24 @@ void NetworkBackendManager::Awake() {
 }
 
 void NetworkBackendManager::Update() {
+    if (signalRController != nullptr)
+        signalRController->UpdateLogic(Engine::Time::DeltaTime());
     if (gameConfig != nullptr && gameConfig->IsVersionSupported && !waitToRequestQueue.empty() && !currentRequest)
         TryToSendQueuingRequest();
 }
 
 void NetworkBackendManager::OnDestroy() {
+    hubPump.reset();
+    if (signalRController != nullptr) {
+        signalRController->Dispose();
+        // The destruction may come from inside a hub message's handler: the controller and the network go on
+        // the next frame, after their call stacks have unwound.
+        std::shared_ptr<Platform::Hub::HubNetwork> network(std::move(hubNetwork));
+        GetRuntime()->Post([controller = std::move(signalRController), network = std::move(network)]() mutable {
+            controller.reset();
+            network.reset();
+        });
+    }
     waitToRequestQueue.clear();
     requestingRequests.clear();
     AbortCurrentRequest();
@@ -112,6 +152,8 @@ void NetworkBackendManager::OnGameConfigGenerateSuccessCallback(std::shared_ptr<
         kLog.DebugLogWarning("NetworkBackendManager: force using localServerUri which is " + localServerUri);
         baseBackendAPIUri = localServerUri;
     }
+    if (signalRController != nullptr)
+        signalRController->SetGameEnvironmentConfig(gameConfig);
 }
 
 void NetworkBackendManager::OnFetchConfigStarted() {

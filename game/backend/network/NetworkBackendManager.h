@@ -23,6 +23,11 @@ class HttpClient;
 class HttpPump;
 }  // namespace Korvel::Platform::Http
 
+namespace Korvel::Platform::Hub {
+class HubNetwork;
+class HubPump;
+}  // namespace Korvel::Platform::Hub
+
 namespace Korvel::Hushling::FireBaseRemoteConfig {
 class RemoteConfigController;
 }
@@ -30,6 +35,7 @@ class RemoteConfigController;
 namespace Korvel::Generic::NetworkBackend {
 
 class NetworkBackendRequestBase;
+class NetworkSignalRController;
 
 // The single road to the backend: a first-in-first-out queue of requests with at most one on the wire. Requests
 // go out in the order queued, only while a supported environment configuration is in force (none before the first
@@ -94,8 +100,15 @@ public:
     // stays.
     void OnFetchConfigStarted();
 
-    // The push hub's connection-id source of the requests that identify the client; none until the hub hands
-    // one over (held weakly: a source that is gone is none).
+    // The push-hub client, made in Awake and disposed in OnDestroy; ticked every frame before the queue.
+    NetworkSignalRController* SignalRController() const { return signalRController.get(); }
+    // For a runtime whose game runs with no backend at all (a headless harness that boots the game without a
+    // service stack): its hub client makes no connections, so it neither fails into "1000004" nor touches the
+    // network. Set before the manager starts its first connection.
+    static void SetHubDisabled(Engine::Runtime& runtime, bool disabled);
+
+    // The connection-id source of the requests that identify the client: the hub client unless a test hands
+    // over another (held weakly: a source that is gone is none).
     void SetConnectionIdSource(std::weak_ptr<IConnectionIdSource> source) { connectionIdSource = std::move(source); }
     std::shared_ptr<IConnectionIdSource> ConnectionIdSource() const { return connectionIdSource.lock(); }
 
@@ -137,6 +150,10 @@ private:
     int completionDepth = 0;
 
     std::weak_ptr<IConnectionIdSource> connectionIdSource;
+    // The hub client's I/O thread and its pump into the Network phase; the controller's connections use it.
+    std::unique_ptr<Platform::Hub::HubNetwork> hubNetwork;
+    std::unique_ptr<Platform::Hub::HubPump> hubPump;
+    std::shared_ptr<NetworkSignalRController> signalRController;
     std::shared_ptr<Platform::Http::HttpClient> client;
     std::unique_ptr<Platform::Http::HttpPump> pump;
 };

@@ -15,7 +15,9 @@ class NetworkBackendRequestBase;
 // Stamps every backend request, just before it is sent, with the headers "client_version" (the application's
 // version) and "Authorization" ("Bearer " + the API token of that moment; "Bearer " alone before a token exists).
 // Made after the manager, which must be registered by then; kept across scene loads, not registered. The token is
-// read from BackendAccessSettings at each send and never logged.
+// read from BackendAccessSettings at each send and never logged. Whenever the push hub connects or reconnects
+// while a player is signed in, it tells the backend the new connection id (update_signalr); before sign-in the
+// hub's connections send nothing.
 class NetworkRequestCustomizeController final : public Engine::Component {
 public:
     static constexpr std::string_view clientVersionKey = "client_version";
@@ -28,6 +30,7 @@ protected:
 
 private:
     void OnHTTPRequestCreatedBeforeSending(NetworkBackendRequestBase& request, Platform::Http::HttpRequest& http);
+    void OnSignalRConnectedOrReconnected(const std::string& connectionId);
 
     Engine::Ref<NetworkBackendManager> networkBackendManager;
     bool isSubscribed = false;
