@@ -21,7 +21,7 @@ packages=(
   # the whole SDL stack for headless builds that never open a window).
   libstb-dev
   clang libclang-rt-14-dev
-  nodejs npm
+  nodejs
 )
 
 missing=()
@@ -30,6 +30,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# Some node builds carry npm inside the nodejs package and conflict with Debian's npm package: ask for it only
+# when no npm command is there.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 # The push hub's peer check runs the official SignalR JavaScript client, pinned by the lock file in its folder.
 install_hub_peer() {
