@@ -125,6 +125,13 @@ RoutineHandle RoutineRunner::Allocate(Handle coroutine, const Component* host) {
     coroutine.promise().runner = this;
     coroutine.promise().self = handle;
     active.push_back(handle);
+    if (host != nullptr) {
+        // The host's own list makes stopping its routines cost what it hosts, not what runs anywhere.
+        auto& hosted = const_cast<Component*>(host)->hostedRoutines;
+        if (hosted.size() >= 8 && hosted.size() == hosted.capacity())
+            std::erase_if(hosted, [this](RoutineHandle h) { return !IsRunning(h); });
+        hosted.push_back(handle);
+    }
     ++liveCount;
     return handle;
 }
@@ -265,9 +272,11 @@ void RoutineRunner::Stop(RoutineHandle handle) {
 }
 
 void RoutineRunner::StopAllOn(const Component* host) {
-    if (host == nullptr)
+    if (host == nullptr || host->hostedRoutines.empty())
         return;
-    std::vector<RoutineHandle> snapshot = active;
+    // Routines that stopping these starts on the host are not stopped, as for a snapshot of the running ones.
+    std::vector<RoutineHandle> snapshot;
+    snapshot.swap(const_cast<Component*>(host)->hostedRoutines);
     for (RoutineHandle h : snapshot) {
         Entry* e = Find(h);
         if (e != nullptr && e->host == host)
