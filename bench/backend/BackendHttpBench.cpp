@@ -110,6 +110,7 @@ struct Stacks {
         std::filesystem::remove_all(folder);
         BackendSettings settings;
         settings.dataFolder = folder.string();
+        if (const char* t = std::getenv("EXP_IO")) settings.ioThreads = std::atoi(t);
         // As the service stack logs: to stderr.
         settings.logger = [](BackendLogLevel, std::string_view line) {
             std::fprintf(stderr, "[services] backend: %.*s\n", static_cast<int>(line.size()), line.data());
