@@ -3,6 +3,7 @@
 // keep-alive connections, each on its own thread, sends requests back to back for a fixed time.
 //   BM_Health/N        GET /health
 //   BM_CreateToken/N   POST /api/auth/create-token against a database on disk (one committed write each)
+// The backend runs on its default I/O threads (cores up to 4), the baseline on as many.
 // Counters: requests_per_second and p99_ms of the backend, baseline_requests_per_second and baseline_p99_ms of the
 // minimal server, and the ratio of the two rates. The backend logs to stderr as the service stack does: run with
 // 2>/dev/null.
@@ -110,7 +111,6 @@ struct Stacks {
         std::filesystem::remove_all(folder);
         BackendSettings settings;
         settings.dataFolder = folder.string();
-        if (const char* t = std::getenv("EXP_IO")) settings.ioThreads = std::atoi(t);
         // As the service stack logs: to stderr.
         settings.logger = [](BackendLogLevel, std::string_view line) {
             std::fprintf(stderr, "[services] backend: %.*s\n", static_cast<int>(line.size()), line.data());

@@ -66,11 +66,14 @@ BackendSession::~BackendSession() {
 
 void BackendSession::Start() {
     {
+        // Waiting from now, so that connections are evicted in the order they were accepted.
         std::lock_guard lock(shared.mutex);
         role = Role::Served;
         ++shared.openSessions;
+        StartWaiting();
+        nearTheCapAtAccept = NearTheCap(shared);
     }
-    asio::post(stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+    asio::post(stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(true); });
 }
 
 void BackendSession::Refuse(const BackendReply& reply) {
@@ -113,6 +116,12 @@ bool BackendSession::EvictLongestWaiting(SessionShared& shared) {
     return true;
 }
 
+void BackendSession::StartWaiting() {
+    waitTicket = shared.nextWaitTicket++;
+    waitingSince = std::chrono::steady_clock::now();
+    shared.waitingForHeader.emplace(waitTicket, this);
+}
+
 // Under shared.mutex.
 void BackendSession::StopWaiting() {
     if (waitTicket != 0) {
@@ -121,15 +130,20 @@ void BackendSession::StopWaiting() {
     }
 }
 
-void BackendSession::ReadHeader() {
+void BackendSession::ReadHeader(bool first) {
     PrepareRequestParser(parser, shared.settings);
     bool nearTheCap = false;
     {
         std::lock_guard lock(shared.mutex);
-        waitTicket = shared.nextWaitTicket++;
-        waitingSince = std::chrono::steady_clock::now();
-        shared.waitingForHeader.emplace(waitTicket, this);
-        nearTheCap = NearTheCap(shared);
+        if (role == Role::None) {
+            return;  // evicted before its first read: its close is on its way
+        }
+        if (first) {
+            nearTheCap = nearTheCapAtAccept;
+        } else {
+            StartWaiting();
+            nearTheCap = NearTheCap(shared);
+        }
     }
     stream.expires_after(nearTheCap ? Milliseconds(shared.settings.busyIdleTimeoutSeconds)
                                     : IdleTimeout(shared.settings));

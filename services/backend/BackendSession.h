@@ -67,7 +67,9 @@ public:
 private:
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
-    void ReadHeader();
+    // `first`: the first read of a session, already among those waiting for a header from its accept on.
+    void ReadHeader(bool first = false);
+    void StartWaiting();  // under shared.mutex
     void OnHeader(boost::beast::error_code ec);
     void ReadBody();
     void OnRequest(boost::beast::error_code ec);
@@ -95,6 +97,7 @@ private:
     enum class Role { None, Served, Refused } role = Role::None;
     std::uint64_t waitTicket = 0;  // 0: not waiting for a header
     std::chrono::steady_clock::time_point waitingSince;
+    bool nearTheCapAtAccept = false;  // the idle time-out of the first read, chosen when accepted
 };
 
 }  // namespace Korvel::Services::Backend
