@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -125,9 +126,19 @@ private:
     uint8_t hooks = AllHooks;
     uint32_t listIndex = 0;      // place in the runtime's component list
     uint32_t passIndex[3] = {};  // and in its lists of Update, LateUpdate and FixedUpdate callees
-    std::vector<RoutineHandle> invokes;
-    // The routines started on this component, in start order; finished ones are dropped from time to time.
-    std::vector<RoutineHandle> hostedRoutines;
+    // Made with the first routine started on this component: most components never start one, and a lean
+    // component keeps the frame passes' walk over components short.
+    struct RoutineLists {
+        std::vector<RoutineHandle> invokes;
+        // The routines started on this component, in start order; finished ones are dropped from time to time.
+        std::vector<RoutineHandle> hosted;
+    };
+    std::unique_ptr<RoutineLists> routineLists;
+    RoutineLists& OwnRoutines() {
+        if (!routineLists)
+            routineLists = std::make_unique<RoutineLists>();
+        return *routineLists;
+    }
 };
 
 // Lets platform modules (physics, animation) deliver the hooks they own without befriending every component.
