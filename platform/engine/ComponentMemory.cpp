@@ -1,7 +1,6 @@
 #include "platform/engine/ComponentMemory.h"
 
 #include <mutex>
-#include <vector>
 
 namespace Korvel::Engine::ComponentMemory {
 
@@ -34,10 +33,10 @@ struct SizeClass {
     char* carveEnd = nullptr;
 };
 
+// Chunks live as long as the process: freed blocks return to their class, not to the heap.
 struct Pool {
     std::mutex mutex;
     SizeClass classes[kLargestPooled / kGranule + 1];
-    std::vector<char*> chunks;  // kept for the life of the process: freed blocks return to their class
 };
 
 Pool& ThePool() {
@@ -65,7 +64,6 @@ void* Allocate(std::size_t size) {
     }
     if (sizeClass.carve == nullptr || sizeClass.carveEnd - sizeClass.carve < static_cast<std::ptrdiff_t>(rounded)) {
         char* chunk = static_cast<char*>(::operator new(kChunkBytes));
-        pool.chunks.push_back(chunk);
         sizeClass.carve = chunk;
         sizeClass.carveEnd = chunk + kChunkBytes;
     }
