@@ -115,6 +115,8 @@ int RunGameLoop(const GameLoopOptions& options) {
             }
             boot.reset();
         }
+        if (options.frames && frame >= *options.frames)
+            continue;  // the budget is spent: quit without waiting out a frame period
         if (!simulated) {
             next += std::chrono::nanoseconds(1000000000LL / fps);
             auto now = std::chrono::steady_clock::now();

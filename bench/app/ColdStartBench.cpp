@@ -1,6 +1,7 @@
 // Cold start: from process start to the MainMenu state, headless, on the real clock, for a stored guest who has
 // finished the starter tutorial. Spawns the game, reads its log until the MainMenu state is entered, and reports
-// the median and worst of the runs, beside the bare cost of starting and stopping the process (the baseline).
+// the median and worst of the runs, paced at the frame rate and with --fast (frames back to back on the simulated
+// clock), beside the bare cost of starting and stopping the process (the baseline) and a run of one frame.
 //   cold_start_bench [runs=15]
 #include <fcntl.h>
 #include <signal.h>
@@ -76,21 +77,29 @@ int main(int argc, char** argv) {
     std::ofstream(home / "hushling" / "UserData" / "bench-guest.json")
         << R"({"Name":"Bench","Tutorials":{"starter_tutorial":["end"]}})";
 
-    std::vector<double> bare, mainMenu;
+    std::vector<double> bare, oneFrame, mainMenu, mainMenuFast;
     for (int i = 0; i < runs; ++i) {
         double b = TimeUntil({HUSHLING_BINARY, "--headless", "--frames", "0", "--data", HUSHLING_DATA_DIR}, "",
                              home.string());
+        double f = TimeUntil({HUSHLING_BINARY, "--headless", "--frames", "1", "--data", HUSHLING_DATA_DIR}, "",
+                             home.string());
         double m = TimeUntil({HUSHLING_BINARY, "--headless", "--frames", "600", "--data", HUSHLING_DATA_DIR},
                              "ChangeState : MainMenu", home.string());
-        if (b < 0 || m < 0) {
+        double mf = TimeUntil({HUSHLING_BINARY, "--headless", "--fast", "--frames", "600", "--data", HUSHLING_DATA_DIR},
+                              "ChangeState : MainMenu", home.string());
+        if (b < 0 || f < 0 || m < 0 || mf < 0) {
             std::fprintf(stderr, "cold_start_bench: a run failed\n");
             return 1;
         }
         bare.push_back(b);
+        oneFrame.push_back(f);
         mainMenu.push_back(m);
+        mainMenuFast.push_back(mf);
     }
     Report("process start and stop (baseline)", bare);
+    Report("process start to exit after one frame", oneFrame);
     Report("process start to the MainMenu state", mainMenu);
+    Report("process start to the MainMenu state, --fast", mainMenuFast);
     fs::remove_all(home);
     return 0;
 }

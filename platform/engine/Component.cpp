@@ -74,6 +74,7 @@ void Component::StopAllCoroutines() {
 void Component::Invoke(std::function<void()> action, float delaySeconds) {
     if (!action)
         return;
+    auto& invokes = OwnRoutines().invokes;
     std::erase_if(invokes, [this](RoutineHandle h) { return !GetRuntime()->Routines().IsRunning(h); });
     RoutineHandle handle = StartCoroutine(InvokeAfter(std::move(action), delaySeconds));
     if (handle)
@@ -81,11 +82,11 @@ void Component::Invoke(std::function<void()> action, float delaySeconds) {
 }
 
 void Component::CancelInvoke() {
-    if (GetRuntime() == nullptr)
+    if (GetRuntime() == nullptr || !routineLists)
         return;
-    for (RoutineHandle h : invokes)
+    for (RoutineHandle h : routineLists->invokes)
         GetRuntime()->Routines().Stop(h);
-    invokes.clear();
+    routineLists->invokes.clear();
 }
 
 bool IsObjectAlive(const Runtime* runtime, ObjectId id) {

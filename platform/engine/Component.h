@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/engine/Object.h"
@@ -80,10 +82,40 @@ protected:
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
 
+public:
+    // The per-frame hooks a component type overrides; the frame passes call only those. A hook this test cannot
+    // tell apart from the base one (redeclared out of its reach, or overloaded) counts as overridden.
+    enum Hooks : uint8_t { FixedUpdateHook = 1, UpdateHook = 2, LateUpdateHook = 4, AllHooks = 7 };
+    template <class T>
+    static constexpr uint8_t HooksOf() {
+        uint8_t hooks = 0;
+        if constexpr (requires { &T::FixedUpdate; }) {
+            if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+                hooks |= FixedUpdateHook;
+        } else {
+            hooks |= FixedUpdateHook;
+        }
+        if constexpr (requires { &T::Update; }) {
+            if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>)
+                hooks |= UpdateHook;
+        } else {
+            hooks |= UpdateHook;
+        }
+        if constexpr (requires { &T::LateUpdate; }) {
+            if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+                hooks |= LateUpdateHook;
+        } else {
+            hooks |= LateUpdateHook;
+        }
+        return hooks;
+    }
+
 private:
     friend class GameObject;
     friend class Runtime;
     friend class HookCaller;
+    friend class RoutineRunner;
+    friend class ComponentRegistry;
 
     GameObject* owner = nullptr;
     bool isEnabled = true;
@@ -91,7 +123,22 @@ private:
     bool started = false;
     bool enableCalled = false;  // OnEnable ran and OnDisable has not yet
     bool destroyHookRan = false;
-    std::vector<RoutineHandle> invokes;
+    uint8_t hooks = AllHooks;
+    uint32_t listIndex = 0;      // place in the runtime's component list
+    uint32_t passIndex[3] = {};  // and in its lists of Update, LateUpdate and FixedUpdate callees
+    // Made with the first routine started on this component: most components never start one, and a lean
+    // component keeps the frame passes' walk over components short.
+    struct RoutineLists {
+        std::vector<RoutineHandle> invokes;
+        // The routines started on this component, in start order; finished ones are dropped from time to time.
+        std::vector<RoutineHandle> hosted;
+    };
+    std::unique_ptr<RoutineLists> routineLists;
+    RoutineLists& OwnRoutines() {
+        if (!routineLists)
+            routineLists = std::make_unique<RoutineLists>();
+        return *routineLists;
+    }
 };
 
 // Lets platform modules (physics, animation) deliver the hooks they own without befriending every component.

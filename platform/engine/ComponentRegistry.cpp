@@ -11,6 +11,10 @@ ComponentRegistry& ComponentRegistry::Global() {
     return registry;
 }
 
+void ComponentRegistry::SetHooks(Component& component, uint8_t hooks) {
+    component.hooks = hooks;
+}
+
 bool ComponentRegistry::Add(std::string fullName, std::type_index type, Factory factory) {
     if (fullName.empty() || factory == nullptr)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -7,6 +8,8 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/engine/ComponentMemory.h"
 
 namespace Korvel::Engine {
 
@@ -23,10 +26,14 @@ public:
 
     template <class T>
     bool Register(std::string fullName) {
-        return Add(std::move(fullName), typeid(T),
-                   [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); });
+        return Add(std::move(fullName), typeid(T), [] {
+            auto component = std::allocate_shared<T>(ComponentAllocator<T>{});
+            SetHooks(*component, T::template HooksOf<T>());
+            return std::static_pointer_cast<Component>(std::move(component));
+        });
     }
     bool Add(std::string fullName, std::type_index type, Factory factory);
+    static void SetHooks(Component& component, uint8_t hooks);
 
     // nullptr for unknown names.
     std::shared_ptr<Component> Create(std::string_view fullName) const;

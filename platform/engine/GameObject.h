@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/engine/ComponentMemory.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Transform.h"
 
@@ -47,8 +48,9 @@ public:
     template <class T, class... A>
     T* AddComponent(A&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
-        auto component = std::make_shared<T>(std::forward<A>(args)...);
+        auto component = std::allocate_shared<T>(ComponentAllocator<T>{}, std::forward<A>(args)...);
         T* raw = component.get();
+        SetHooks(*raw, T::template HooksOf<T>());
         Attach(std::move(component));
         return raw;
     }
@@ -136,6 +138,7 @@ private:
     }
 
     void Attach(std::shared_ptr<Component> component);
+    static void SetHooks(Component& component, uint8_t hooks);
     void OnParentChanged();
     void RefreshActiveInHierarchy();
     void RemoveComponent(Component* component);
@@ -155,6 +158,9 @@ private:
 #include "platform/engine/Component.h"
 
 namespace Korvel::Engine {
+inline void GameObject::SetHooks(Component& component, uint8_t hooks) {
+    component.hooks = hooks;
+}
 template <class T>
 T* GameObject::Match(Component* c) {
     if (c == nullptr || c->IsDestroyed())

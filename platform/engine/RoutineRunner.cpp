@@ -13,6 +13,7 @@ namespace Korvel::Engine {
 namespace {
 Routine::promise_type::SuspendAwaiter Suspend(Routine::promise_type& p, Detail::PendingWait wait) {
     wait.frame = p.runner->RuntimeFrame();
+    p.runner->NoteWait(p.self, wait);
     p.wait = std::move(wait);
     return {false};
 }
@@ -60,6 +61,7 @@ Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(Nex
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForEndOfFrame) {
     Detail::PendingWait wait;
     wait.kind = Detail::WaitKind::EndOfFrame;
+    ++runner->endOfFrameWaits;
     return Suspend(*this, std::move(wait));
 }
 
@@ -125,6 +127,13 @@ RoutineHandle RoutineRunner::Allocate(Handle coroutine, const Component* host) {
     coroutine.promise().runner = this;
     coroutine.promise().self = handle;
     active.push_back(handle);
+    if (host != nullptr) {
+        // The host's own list makes stopping its routines cost what it hosts, not what runs anywhere.
+        auto& hosted = const_cast<Component*>(host)->OwnRoutines().hosted;
+        if (hosted.size() >= 8 && hosted.size() == hosted.capacity())
+            std::erase_if(hosted, [this](RoutineHandle h) { return !IsRunning(h); });
+        hosted.push_back(handle);
+    }
     ++liveCount;
     return handle;
 }
@@ -265,9 +274,11 @@ void RoutineRunner::Stop(RoutineHandle handle) {
 }
 
 void RoutineRunner::StopAllOn(const Component* host) {
-    if (host == nullptr)
+    if (host == nullptr || !host->routineLists || host->routineLists->hosted.empty())
         return;
-    std::vector<RoutineHandle> snapshot = active;
+    // Routines that stopping these starts on the host are not stopped, as for a snapshot of the running ones.
+    std::vector<RoutineHandle> snapshot;
+    snapshot.swap(host->routineLists->hosted);
     for (RoutineHandle h : snapshot) {
         Entry* e = Find(h);
         if (e != nullptr && e->host == host)
@@ -297,11 +308,39 @@ bool RoutineRunner::IsDue(const Entry& entry) const {
     return false;
 }
 
+void RoutineRunner::NoteWait(RoutineHandle handle, const Detail::PendingWait& wait) {
+    if (Entry* e = Find(handle)) {
+        e->timedKind = wait.kind;
+        e->timedUntil = wait.until;
+        e->timedFrame = wait.frame;
+    }
+}
+
+bool RoutineRunner::TimedWaitPending(const Entry& entry) const {
+    // A copy of the last wait that began; once met it stays met (the clocks only go forward), so a copy older
+    // than the routine's current wait never holds a due routine back.
+    const TimeState& clock = runtime.Clock();
+    switch (entry.timedKind) {
+        case Detail::WaitKind::Seconds:
+            return !(clock.frameCount > entry.timedFrame && clock.time >= entry.timedUntil);
+        case Detail::WaitKind::Realtime:
+            return !(clock.frameCount > entry.timedFrame && clock.unscaledTime >= entry.timedUntil);
+        case Detail::WaitKind::NextFrame:
+            return clock.frameCount <= entry.timedFrame;
+        default:
+            return false;
+    }
+}
+
 void RoutineRunner::RunPass(bool endOfFrame) {
     std::vector<RoutineHandle> snapshot = active;
     for (RoutineHandle h : snapshot) {
         Entry* e = Find(h);
         if (e == nullptr || e->running || e->stopRequested)
+            continue;
+        // A timed wait still running needs neither its host nor its frame looked at: it is not resumed either way,
+        // and a destroyed or deactivated host stops it itself.
+        if (!endOfFrame && TimedWaitPending(*e))
             continue;
         if (!HostLives(*e)) {
             // Before the wait is asked: a condition may read its dead host.
@@ -334,6 +373,11 @@ void RoutineRunner::RunDue() {
     RunPass(false);
 }
 void RoutineRunner::RunEndOfFrame() {
+    // Only a routine that waited for the end of the frame since the last pass can be due in this one; a routine
+    // whose host died this frame is stopped by the host's destroy, later in the same frame, before its hooks.
+    if (endOfFrameWaits == 0)
+        return;
+    endOfFrameWaits = 0;
     RunPass(true);
 }
 

@@ -30,6 +30,9 @@ public:
     bool IsRunning(RoutineHandle handle) const;
     size_t RunningCount() const { return liveCount; }
 
+    // Internal to routines: records the wait a routine begins.
+    void NoteWait(RoutineHandle handle, const Detail::PendingWait& wait);
+
     // Frame phases.
     void RunDue();
     void RunEndOfFrame();
@@ -53,12 +56,17 @@ private:
         bool running = false;
         bool stopRequested = false;
         uint64_t order = 0;
+        // The last wait that began, when it was one on a clock, kept here so the pass can pass over it unread.
+        Detail::WaitKind timedKind = Detail::WaitKind::None;
+        double timedUntil = 0;
+        int64_t timedFrame = 0;
     };
 
     RoutineHandle Allocate(Handle coroutine, const Component* host);
     Entry* Find(RoutineHandle handle);
     const Entry* Find(RoutineHandle handle) const;
     bool IsDue(const Entry& entry) const;
+    bool TimedWaitPending(const Entry& entry) const;
     // False from the moment the host is destroyed (its id is retired) or its object is deactivated.
     bool HostLives(const Entry& entry) const;
     void Resume(RoutineHandle handle);
@@ -71,6 +79,7 @@ private:
     std::vector<uint32_t> freeSlots;
     std::vector<RoutineHandle> active;  // in start order; stale handles are compacted lazily
     uint64_t nextOrder = 1;
+    size_t endOfFrameWaits = 0;  // waits for the end of the frame begun since its last pass
     size_t liveCount = 0;
 };
 

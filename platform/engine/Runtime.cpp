@@ -82,11 +82,13 @@ Runtime* Runtime::Current() {
     return currentRuntime;
 }
 
-Runtime::Scope::Scope(Runtime& runtime) : previous(currentRuntime) {
+Runtime::Scope::Scope(Runtime& runtime) : previous(currentRuntime), previousClock(Detail::currentClock) {
     currentRuntime = &runtime;
+    Detail::currentClock = &runtime.clockState;
 }
 Runtime::Scope::~Scope() {
     currentRuntime = previous;
+    Detail::currentClock = previousClock;
 }
 
 // --- the frame -----------------------------------------------------------------------------------------------
@@ -186,26 +188,54 @@ void Runtime::RunStarts() {
         if (c->started || !c->enableCalled)
             continue;
         c->started = true;
+        SyncEntry(c);
         Guard(c, "Start", [c] { c->Start(); });
     }
 }
 
 void Runtime::RunUpdates(int which) {
-    size_t count = components.size();  // components added during the pass wait for the next frame
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = components[i];
-        if (c == nullptr || !c->started || !c->enableCalled || c->IsDestroyed())
-            continue;
-        switch (which) {
-            case 0:
-                Guard(c, "Update", [c] { c->Update(); });
-                break;
-            case 1:
-                Guard(c, "LateUpdate", [c] { c->LateUpdate(); });
-                break;
-            default:
-                Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
-                break;
+    switch (which) {
+        case 0:
+            RunPass<0>();
+            break;
+        case 1:
+            RunPass<1>();
+            break;
+        default:
+            RunPass<2>();
+            break;
+    }
+}
+
+template <int Which>
+void Runtime::RunPass() {
+    static constexpr const char* hookNames[PassCount] = {"Update", "LateUpdate", "FixedUpdate"};
+    const std::vector<uintptr_t>& pass = passes[Which];
+    constexpr uintptr_t wanted = EntryAlive | EntryReady;
+    const size_t count = pass.size();  // components added during the pass wait for the next frame
+    size_t i = 0;
+    // One guard around the loop, not one per call; a hook that throws is logged and the pass goes on after it.
+    while (i < count) {
+        try {
+            for (; i < count; ++i) {
+                const uintptr_t entry = pass[i];
+                if ((entry & wanted) != wanted)
+                    continue;
+                Component* c = reinterpret_cast<Component*>(entry & ~uintptr_t{7});
+                if constexpr (Which == 0)
+                    c->Update();
+                else if constexpr (Which == 1)
+                    c->LateUpdate();
+                else
+                    c->FixedUpdate();
+            }
+        } catch (...) {
+            // An entry still holding the component means its memory is still there to name it.
+            if (Component* c = reinterpret_cast<Component*>(pass[i] & ~uintptr_t{7}))
+                Guard(c, hookNames[Which], [] { throw; });
+            else
+                Log::Error(std::string(hookNames[Which]) + " of a component destroyed in it failed");
+            ++i;
         }
     }
 }
@@ -286,7 +316,7 @@ void Runtime::SetPaused(bool value) {
     Scope scope(*this);
     size_t count = components.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = components[i];
+        Component* c = components[i].component;
         if (c == nullptr || c->IsDestroyed() || !c->isActiveAndEnabled())
             continue;
         Guard(c, "OnApplicationPause", [c, value] { c->OnApplicationPause(value); });
@@ -301,7 +331,7 @@ void Runtime::Quit() {
     Scope scope(*this);
     size_t count = components.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = components[i];
+        Component* c = components[i].component;
         if (c == nullptr || c->IsDestroyed() || !c->awoken)
             continue;
         Guard(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
@@ -319,7 +349,17 @@ void Runtime::RegisterGameObject(std::shared_ptr<GameObject> object) {
 void Runtime::RegisterComponent(Component* component) {
     component->runtime = this;
     component->id = objects.Register(component);
-    components.push_back(component);
+    component->listIndex = static_cast<uint32_t>(components.size());
+    components.push_back({component, EntryAlive});
+    static constexpr uint8_t passHooks[PassCount] = {Component::UpdateHook, Component::LateUpdateHook,
+                                                     Component::FixedUpdateHook};
+    static_assert(alignof(Component) >= 8, "the pass lists keep flags in the low bits of the address");
+    for (int p = 0; p < PassCount; ++p) {
+        if (component->hooks & passHooks[p]) {
+            component->passIndex[p] = static_cast<uint32_t>(passes[p].size());
+            passes[p].push_back(reinterpret_cast<uintptr_t>(component) | EntryAlive);
+        }
+    }
 }
 
 void Runtime::BeginBuild() {
@@ -353,6 +393,7 @@ void Runtime::ActivateComponent(Component* c) {
     if (c->IsDestroyed() || !c->isEnabled || c->enableCalled || !c->gameObject()->activeInHierarchy())
         return;
     c->enableCalled = true;
+    SyncEntry(c);
     Guard(c, "OnEnable", [c] { c->OnEnable(); });
     if (!c->started)
         pendingStart.push_back({c, c->Id()});
@@ -361,30 +402,66 @@ void Runtime::ActivateComponent(Component* c) {
 void Runtime::DeactivateComponent(Component* c, bool stopRoutines) {
     if (c->enableCalled) {
         c->enableCalled = false;
+        SyncEntry(c);
         Guard(c, "OnDisable", [c] { c->OnDisable(); });
     }
     if (stopRoutines)
         routines->StopAllOn(c);
 }
 
-namespace {
-void RetireHierarchy(ObjectTable& table, GameObject* go) {
-    for (auto& c : go->AllComponents())
-        table.Retire(c->Id());
-    table.Retire(go->Id());
-    for (Transform* child : go->transform().children())
-        RetireHierarchy(table, child->gameObject());
+void Runtime::SetEntryFlags(Component* c, uint8_t flags) {
+    if (c->listIndex >= components.size() || components[c->listIndex].component != c)
+        return;
+    components[c->listIndex].flags = flags;
+    for (int p = 0; p < PassCount; ++p) {
+        if (c->passIndex[p] < passes[p].size() &&
+            (passes[p][c->passIndex[p]] & ~uintptr_t{7}) == reinterpret_cast<uintptr_t>(c))
+            passes[p][c->passIndex[p]] = reinterpret_cast<uintptr_t>(c) | flags;
+    }
 }
-}  // namespace
+
+void Runtime::RetireComponent(Component* c) {
+    objects.Retire(c->id);
+    if (c->listIndex < components.size() && components[c->listIndex].component == c)
+        SetEntryFlags(c, static_cast<uint8_t>(components[c->listIndex].flags & ~EntryAlive));
+}
+
+void Runtime::SyncEntry(Component* c) {
+    if (c->listIndex < components.size() && components[c->listIndex].component == c) {
+        const uint8_t flags = components[c->listIndex].flags;
+        SetEntryFlags(c, static_cast<uint8_t>((flags & ~EntryReady) |
+                                              (c->started && c->enableCalled ? EntryReady : 0)));
+    }
+}
+
+void Runtime::DropEntry(Component* c) {
+    if (c->listIndex < components.size() && components[c->listIndex].component == c) {
+        for (int p = 0; p < PassCount; ++p) {
+            if (c->passIndex[p] < passes[p].size() &&
+                (passes[p][c->passIndex[p]] & ~uintptr_t{7}) == reinterpret_cast<uintptr_t>(c))
+                passes[p][c->passIndex[p]] = 0;
+        }
+        components[c->listIndex] = {nullptr, 0};
+        ++emptyEntries;
+    }
+}
+
+void Runtime::RetireHierarchy(GameObject* go) {
+    for (auto& c : go->AllComponents())
+        RetireComponent(c.get());
+    objects.Retire(go->Id());
+    for (Transform* child : go->transform().children())
+        RetireHierarchy(child->gameObject());
+}
 
 void Runtime::RequestDestroy(Object* object) {
     if (object == nullptr || object->destroyRequested || object->runtime != this)
         return;
     object->destroyRequested = true;
     if (auto* go = dynamic_cast<GameObject*>(object)) {
-        RetireHierarchy(objects, go);
+        RetireHierarchy(go);
     } else {
-        objects.Retire(object->id);
+        RetireComponent(static_cast<Component*>(object));
     }
     pendingDestroy.push_back(object);
 }
@@ -433,22 +510,26 @@ void Runtime::RunDeferredDestroys() {
         Log::Warning("Runtime: destroys still pending after 64 rounds; next frame");
 }
 
-void Runtime::Destroy(GameObject* go) {
+void Runtime::Destroy(GameObject* go, bool parentGoing) {
     if (go->runtime == nullptr)
         return;  // already taken apart
     // The written order: routines and invokes stop, children go, then this object's hooks, then the id.
     for (auto& c : go->components)
         routines->StopAllOn(c.get());
-    auto children = go->transform().children();
-    for (Transform* child : children) {
-        GameObject* cgo = child->gameObject();
-        cgo->destroyRequested = true;
-        Destroy(cgo);
+    if (!go->transform().children().empty()) {
+        auto children = go->transform().children();
+        for (Transform* child : children) {
+            GameObject* cgo = child->gameObject();
+            cgo->destroyRequested = true;
+            Destroy(cgo, true);
+        }
+        go->objectTransform.DropDetachedChildren();
     }
     auto snapshot = go->components;
     for (auto& c : snapshot) {
         if (c->enableCalled) {
             c->enableCalled = false;
+            SyncEntry(c.get());
             Guard(c.get(), "OnDisable", [&c] { c->OnDisable(); });
         }
         if (c->awoken && !c->destroyHookRan) {
@@ -456,12 +537,13 @@ void Runtime::Destroy(GameObject* go) {
             Guard(c.get(), "OnDestroy", [&c] { c->OnDestroy(); });
         }
         routines->StopAllOn(c.get());  // a destroy hook may have started one
-        std::replace(components.begin(), components.end(), c.get(), static_cast<Component*>(nullptr));
-        objects.Retire(c->id);
+        RetireComponent(c.get());
+        DropEntry(c.get());
     }
-    if (Scene* scene = go->owningScene)
+    // A scene being torn down drops its roots in one sweep after the last one.
+    if (Scene* scene = go->owningScene; scene != nullptr && !scene->tearingDown && go->transform().parent() == nullptr)
         std::erase(scene->roots, go);
-    go->objectTransform.DetachAll();
+    go->objectTransform.DetachAll(parentGoing);
     objects.Retire(go->id);
     go->runtime = nullptr;
     for (auto& c : go->components)
@@ -475,6 +557,7 @@ void Runtime::DestroyComponentNow(Component* c) {
     routines->StopAllOn(c);
     if (c->enableCalled) {
         c->enableCalled = false;
+        SyncEntry(c);
         Guard(c, "OnDisable", [c] { c->OnDisable(); });
     }
     if (c->awoken && !c->destroyHookRan) {
@@ -482,8 +565,8 @@ void Runtime::DestroyComponentNow(Component* c) {
         Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
     }
     routines->StopAllOn(c);
-    std::replace(components.begin(), components.end(), c, static_cast<Component*>(nullptr));
-    objects.Retire(c->id);
+    RetireComponent(c);
+    DropEntry(c);
     c->runtime = nullptr;
     // Last: this may free the component (unless a task keeps it alive).
     if (GameObject* owner = c->owner)
@@ -492,14 +575,23 @@ void Runtime::DestroyComponentNow(Component* c) {
 
 void Runtime::Compact() {
     if (!needsCompact) {
-        if (components.size() > 64 && std::count(components.begin(), components.end(), nullptr) * 4 >
-                                          static_cast<std::ptrdiff_t>(components.size()))
+        if (components.size() > 64 && emptyEntries * 4 > components.size())
             needsCompact = true;
         if (!needsCompact)
             return;
     }
     needsCompact = false;
-    std::erase(components, nullptr);
+    if (emptyEntries > 0) {
+        std::erase_if(components, [](const ComponentEntry& e) { return e.component == nullptr; });
+        for (size_t i = 0; i < components.size(); ++i)
+            components[i].component->listIndex = static_cast<uint32_t>(i);
+        for (int p = 0; p < PassCount; ++p) {
+            std::erase(passes[p], uintptr_t{0});
+            for (size_t i = 0; i < passes[p].size(); ++i)
+                reinterpret_cast<Component*>(passes[p][i] & ~uintptr_t{7})->passIndex[p] = static_cast<uint32_t>(i);
+        }
+        emptyEntries = 0;
+    }
     // Releasing game objects frees them (and their components) unless a task still holds them.
     std::erase_if(gameObjects, [](const std::shared_ptr<GameObject>& go) { return go->GetRuntime() == nullptr; });
 }
@@ -514,16 +606,17 @@ std::vector<GameObject*> Runtime::AllGameObjects() const {
 
 size_t Runtime::LiveComponentCount() const {
     size_t n = 0;
-    for (Component* c : components)
-        if (c != nullptr && !c->IsDestroyed())
+    for (const ComponentEntry& e : components)
+        if (e.flags & EntryAlive)
             ++n;
     return n;
 }
 
 void Runtime::ForEachComponent(bool includeInactive, const std::function<bool(Component*)>& visit) const {
-    for (Component* c : components) {
-        if (c == nullptr || c->IsDestroyed())
+    for (const ComponentEntry& e : components) {
+        if (!(e.flags & EntryAlive))
             continue;
+        Component* c = e.component;
         if (!includeInactive && !c->gameObject()->activeInHierarchy())
             continue;
         if (!visit(c))

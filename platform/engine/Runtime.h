@@ -64,6 +64,7 @@ public:
 
     private:
         Runtime* previous;
+        const TimeState* previousClock;
     };
 
     // One frame, in this order:
@@ -180,10 +181,17 @@ private:
     void RunFixedSteps();
     void RunStarts();
     void RunUpdates(int which);
+    template <int Which>
+    void RunPass();
     void RunTasks();
     void RunDeferredDestroys();
-    void Destroy(GameObject* object);
+    void Destroy(GameObject* object, bool parentGoing = false);
     void DestroyComponentNow(Component* component);
+    void RetireHierarchy(GameObject* object);
+    void RetireComponent(Component* component);
+    void DropEntry(Component* component);
+    void SyncEntry(Component* component);
+    void SetEntryFlags(Component* component, uint8_t flags);
     void Compact();
 
     LogSink logSink;  // first: outlives everything that may log while being torn down
@@ -202,7 +210,21 @@ private:
     std::unique_ptr<SceneManager> sceneManager;
 
     std::vector<std::shared_ptr<GameObject>> gameObjects;  // creation order; owns them
-    std::vector<Component*> components;                    // creation order; entries null once destroyed
+    // Every component in creation order, with whether it lives: the live flag drops the moment the id is
+    // retired, and the entry empties (component null) when the component is taken apart.
+    struct ComponentEntry {
+        Component* component;
+        uint8_t flags;
+    };
+    static constexpr uint8_t EntryAlive = 1;
+    static constexpr uint8_t EntryReady = 2;  // started, and OnEnable ran without OnDisable since
+    std::vector<ComponentEntry> components;
+    // For each per-frame hook, the components whose type overrides it, in creation order, each entry the
+    // component's address with its live and ready flags in the low bits: a pass reads these, never the
+    // component's id or memory, to choose whom to call.
+    static constexpr int PassCount = 3;  // Update, LateUpdate, FixedUpdate
+    std::vector<uintptr_t> passes[PassCount];
+    size_t emptyEntries = 0;
     // Held with their ids: a component may be destroyed (and freed) before its turn comes.
     struct PendingComponent {
         Component* component;

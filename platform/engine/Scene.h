@@ -26,6 +26,7 @@ private:
     int sceneHandle = 0;
     std::string sceneName;
     bool loaded = false;
+    bool tearingDown = false;  // its roots go in one sweep after the last is destroyed
     std::vector<GameObject*> roots;
 };
 

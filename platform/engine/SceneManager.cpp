@@ -409,8 +409,12 @@ Scene* SceneManager::LoadSceneNow(const SceneData& data, LoadSceneMode mode) {
 
 void SceneManager::DestroyScene(Scene* scene) {
     auto roots = scene->roots;
+    scene->tearingDown = true;
     for (GameObject* go : roots)
         runtime.DestroyImmediate(go);
+    // Taken apart, not yet freed (that waits for the end of the frame), so their state can still be read.
+    std::erase_if(scene->roots, [](GameObject* go) { return go->GetRuntime() == nullptr; });
+    scene->tearingDown = false;
     scene->loaded = false;
     if (activeScene == scene)
         activeScene = nullptr;

@@ -2,6 +2,10 @@
 
 #include "platform/engine/Runtime.h"
 
+namespace Korvel::Engine::Detail {
+thread_local constinit const TimeState* currentClock = nullptr;
+}  // namespace Korvel::Engine::Detail
+
 namespace Korvel::Engine::Time {
 
 namespace {
@@ -12,10 +16,6 @@ const TimeState& State() {
 }
 }  // namespace
 
-float DeltaTime() {
-    const TimeState& s = State();
-    return static_cast<float>(s.inFixedStep ? s.fixedDeltaTime : s.deltaTime);
-}
 float UnscaledDeltaTime() {
     return static_cast<float>(State().unscaledDeltaTime);
 }

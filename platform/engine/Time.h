@@ -20,9 +20,18 @@ struct TimeState {
     bool inFixedStep = false;
 };
 
+namespace Detail {
+// The clock of the current runtime (see Runtime::Scope), null outside one: DeltaTime, which nearly every
+// per-frame hook reads, reads it without a call.
+extern thread_local constinit const TimeState* currentClock;
+}  // namespace Detail
+
 // Static access to the current runtime's clock. Inside a fixed step DeltaTime is the fixed step.
 namespace Time {
-float DeltaTime();
+inline float DeltaTime() {
+    const TimeState* s = Detail::currentClock;
+    return s == nullptr ? 0.0f : static_cast<float>(s->inFixedStep ? s->fixedDeltaTime : s->deltaTime);
+}
 float UnscaledDeltaTime();
 float time();
 float UnscaledTime();

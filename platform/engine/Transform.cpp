@@ -220,17 +220,23 @@ void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp) {
     SetRotation(Quaternion::LookRotation(direction, worldUp));
 }
 
-void Transform::DetachAll() {
-    if (parentTransform != nullptr)
+void Transform::DetachAll(bool parentGoing) {
+    if (parentTransform != nullptr && !parentGoing)
         std::erase(parentTransform->childList, this);
     for (Transform* t = parentTransform; t != nullptr; t = t->parentTransform)
         t->watchedInSubtree -= watchedInSubtree;
     parentTransform = nullptr;
     for (Transform* child : childList) {
+        if (child->parentTransform != this)
+            continue;  // detached already, its counts with it
         watchedInSubtree -= child->watchedInSubtree;
         child->parentTransform = nullptr;
     }
     childList.clear();
+}
+
+void Transform::DropDetachedChildren() {
+    std::erase_if(childList, [this](Transform* child) { return child->parentTransform != this; });
 }
 
 void Transform::AddObserver(TransformObserver* observer) {

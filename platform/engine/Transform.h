@@ -83,8 +83,11 @@ public:
     void Rotate(const Vector3& eulerDegrees, Space relativeTo = Space::Self);
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
 
-    // Cuts every link to the parent and children (destruction only).
-    void DetachAll();
+    // Cuts every link to the parent and children (destruction only). A child whose parent is taken apart in the
+    // same destroy leaves the parent's list alone (`parentGoing`): the parent drops its detached children at once
+    // with DropDetachedChildren, instead of each child searching the list.
+    void DetachAll(bool parentGoing = false);
+    void DropDetachedChildren();
 
     // Pose change notices for this transform (physics re-syncs a moved collider from them instead of scanning).
     // An observer is told once per change of this transform or of an ancestor; adding one twice is harmless.

@@ -17,10 +17,10 @@ BackendReply CreateToken(BackendContext& context, const BackendRequest& request)
     }
     // Every comparison runs, whatever the others gave, so timing does not tell which value was wrong.
     const bool credentialOk =
-        Secrets::ConstantTimeEquals(*request.form.Find("Credential"), context.settings.credential);
-    const bool usernameOk = Secrets::ConstantTimeEquals(*request.form.Find("Username"), context.settings.username);
+        Secrets::ConstantTimeEqualsDigest(*request.form.Find("Credential"), context.credentialDigest);
+    const bool usernameOk = Secrets::ConstantTimeEqualsDigest(*request.form.Find("Username"), context.usernameDigest);
     const bool passwordOk =
-        Secrets::ConstantTimeEquals(*request.form.Find("Password"), context.settings.accessPassword);
+        Secrets::ConstantTimeEqualsDigest(*request.form.Find("Password"), context.passwordDigest);
     if (!(credentialOk & usernameOk & passwordOk)) {
         context.Log(BackendLogLevel::Warning, "create-token refused: wrong credentials");
         return Envelope::Failure(401, kCreateToken, ErrorCodes::kDefault, "Invalid credentials.", context.NowMillis());

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "services/backend/Secrets.h"
+
 namespace Korvel::Services::Backend {
 
 int64_t UnixSeconds(const BackendSettings& settings) {
@@ -34,9 +36,16 @@ void SeedRandom(BackendContext& context) {
 }
 
 void BackendContext::Log(BackendLogLevel level, std::string_view line) const {
-    if (settings.logger) {
+    if (Logs(level)) {
+        std::lock_guard lock(logMutex);
         settings.logger(level, line);
     }
+}
+
+void DigestSecrets(BackendContext& context) {
+    context.credentialDigest = Secrets::Sha256(context.settings.credential);
+    context.usernameDigest = Secrets::Sha256(context.settings.username);
+    context.passwordDigest = Secrets::Sha256(context.settings.accessPassword);
 }
 
 }  // namespace Korvel::Services::Backend

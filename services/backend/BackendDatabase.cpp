@@ -2,12 +2,74 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "services/backend/BackendSchema.h"
 
 namespace Korvel::Services::Backend {
+
+namespace {
+// Log frames (pages) after which the log is copied into the database: SQLite's own default.
+constexpr int kCheckpointFrames = 1000;
+}  // namespace
+
+// Copies the write-ahead log into the database on its own thread and connection when a commit leaves the log at
+// kCheckpointFrames or more. Passive: it never holds up the writer, and copies what no reader still needs.
+struct BackendDatabase::Checkpointer {
+    sqlite3* connection;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool due = false;
+    bool stopping = false;
+    std::thread thread;
+
+    explicit Checkpointer(sqlite3* connection) : connection(connection), thread([this] { Run(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+        sqlite3_close(connection);
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    void Request() {
+        {
+            std::lock_guard lock(mutex);
+            due = true;
+        }
+        wake.notify_one();
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [this] { return due || stopping; });
+            if (stopping) {
+                return;
+            }
+            due = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    // The writer's commit hook (it replaces SQLite's automatic checkpoint on the writer).
+    static int OnCommit(void* self, sqlite3*, const char*, int frames) {
+        if (frames >= kCheckpointFrames) {
+            static_cast<Checkpointer*>(self)->Request();
+        }
+        return SQLITE_OK;
+    }
+};
 
 std::unique_ptr<BackendDatabase> BackendDatabase::Open(const std::string& dataFolder, std::string& error) {
     std::string path = ":memory:";
@@ -29,18 +91,36 @@ std::unique_ptr<BackendDatabase> BackendDatabase::Open(const std::string& dataFo
     }
     std::unique_ptr<BackendDatabase> database(new BackendDatabase(handle));
     sqlite3_busy_timeout(handle, 2000);
-    // The server is the database's only user, so it holds the file's lock for its whole run: without that, every
-    // statement of every request takes and drops file locks, which costs more than most of the queries.
+    // Normal locking, so that the checkpointer's connection can copy the log while the writer goes on. A commit
+    // in WAL mode at NORMAL reaches the operating system before it is answered: a killed process loses none.
     const char* pragmas = dataFolder.empty() ? "PRAGMA foreign_keys = ON;"
-                                             : "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL;"
-                                               "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;";
+                                             : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                                               "PRAGMA foreign_keys = ON;";
     if (!database->Execute(pragmas, &error) || !BackendSchema::Migrate(*database, error)) {
         return nullptr;
+    }
+    if (!dataFolder.empty()) {
+        sqlite3* second = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &second, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            error = "cannot open the database " + path + " for its checkpoints: " +
+                    (second ? sqlite3_errmsg(second) : "out of memory");
+            sqlite3_close(second);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(second, 2000);
+        database->checkpointer = std::make_unique<Checkpointer>(second);
+        sqlite3_wal_hook(handle, &Checkpointer::OnCommit, database->checkpointer.get());
     }
     return database;
 }
 
+BackendDatabase::BackendDatabase(sqlite3* db) : db(db) {}
+
 BackendDatabase::~BackendDatabase() {
+    if (checkpointer != nullptr) {
+        sqlite3_wal_hook(db, nullptr, nullptr);
+        checkpointer.reset();
+    }
     for (auto& [sql, statements] : idleStatements) {
         for (sqlite3_stmt* statement : statements) {
             sqlite3_finalize(statement);

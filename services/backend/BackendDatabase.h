@@ -13,9 +13,11 @@ struct sqlite3_stmt;
 
 namespace Korvel::Services::Backend {
 
-// The backend's SQLite connection. A file database in a data folder runs in WAL mode; the in-memory one lives and
-// dies with this object. Opening applies the schema migrations (BackendSchema). One thread at a time: the server
-// uses it only from its own thread.
+// The backend's SQLite connection. A file database in a data folder runs in WAL mode, its commits appended to the
+// log without waiting for the disk; a thread of its own, on a connection of its own, copies the log into the
+// database (the step that waits for the disk) once the log has grown, so no commit waits for it. The in-memory one
+// lives and dies with this object. Opening applies the schema migrations (BackendSchema). One thread at a time:
+// the server uses it only from its answering strand.
 class BackendDatabase {
 public:
     // `dataFolder` empty: in memory. On failure returns null and says why in `error`.
@@ -38,15 +40,18 @@ public:
 
 private:
     friend class Statement;
-    explicit BackendDatabase(sqlite3* db) : db(db) {}
+    explicit BackendDatabase(sqlite3* db);
     // Prepared statements are kept by their text and reused: preparing costs more than most queries here.
     using StatementPool = std::vector<sqlite3_stmt*>;
     // A statement for `sql` and the pool it goes back to (a stable address).
     sqlite3_stmt* Acquire(std::string_view sql, StatementPool*& pool);
     void Release(StatementPool& pool, sqlite3_stmt* statement);
 
+    struct Checkpointer;
+
     sqlite3* db;
     std::map<std::string, StatementPool, std::less<>> idleStatements;
+    std::unique_ptr<Checkpointer> checkpointer;  // file databases only; stopped before `db` closes
 };
 
 // One write transaction (BEGIN IMMEDIATE): rolled back unless Commit succeeds, so a request's writes land whole

@@ -4,11 +4,13 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "services/backend/BackendContext.h"
 #include "services/backend/BackendDatabase.h"
@@ -29,6 +31,13 @@ using asio::ip::tcp;
 // this many at once a connection is closed unanswered, so a flood cannot run the process out of descriptors.
 constexpr size_t kMaxRefusingSessions = 64;
 
+unsigned IoThreadCount(const BackendSettings& settings) {
+    if (settings.ioThreads > 0) {
+        return settings.ioThreads;
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
 // Members are destroyed in reverse order; Stop() resets them explicitly, the I/O context (and with it every
 // session) first, so nothing a session refers to dies before the session.
 struct BackendServer::Impl {
@@ -39,17 +48,22 @@ struct BackendServer::Impl {
     std::unique_ptr<BackendContext> context;
     std::unique_ptr<Router> router;
     std::unique_ptr<SessionShared> shared;
-    std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<asio::io_context> io;  // run by the I/O threads
+    // The requests, the database and the timers that write it: one after another, on any of the I/O threads.
+    using Strand = asio::strand<asio::io_context::executor_type>;
+    std::unique_ptr<Strand> answering;
     std::unique_ptr<HubServer> hub;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
     std::unique_ptr<asio::steady_timer> queueSweep;
-    std::thread thread;
+    std::unique_ptr<asio::steady_timer> tokenPurge;
+    std::vector<std::thread> ioThreads;
     uint16_t port = 0;
     bool running = false;
 
     void Accept() {
-        acceptor->async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+        // Each connection's handlers run on a strand of its own, on whichever I/O thread is free.
+        acceptor->async_accept(asio::make_strand(*io), [this](boost::system::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) {
                 return;
             }
@@ -64,9 +78,10 @@ struct BackendServer::Impl {
                 });
                 return;
             }
-            if (shared->openSessions < settings.maxConnections || BackendSession::EvictLongestWaiting(*shared)) {
+            if (BackendSession::OpenSessions(*shared) < settings.maxConnections ||
+                BackendSession::EvictLongestWaiting(*shared)) {
                 std::make_shared<BackendSession>(std::move(socket), *shared)->Start();
-            } else if (shared->refusingSessions < kMaxRefusingSessions) {
+            } else if (BackendSession::RefusingSessions(*shared) < kMaxRefusingSessions) {
                 context->Log(BackendLogLevel::Warning, "Backend is at its connection limit: answering 503");
                 std::make_shared<BackendSession>(std::move(socket), *shared)
                     ->Refuse(router->Refuse(503, "", "The server is busy; try again shortly."));
@@ -90,11 +105,26 @@ struct BackendServer::Impl {
         });
     }
 
-    void Run() {
+    // Expired tokens are refused from their expiry on; deleting them is housekeeping, kept off the requests.
+    void SchedulePurge() {
+        tokenPurge->expires_after(std::chrono::milliseconds(
+            static_cast<int64_t>(std::max(settings.tokenPurgeSeconds, 0.01) * 1000)));
+        tokenPurge->async_wait([this](boost::system::error_code ec) {
+            if (ec) {
+                return;
+            }
+            if (!tokens->PurgeExpired()) {
+                context->Log(BackendLogLevel::Warning, "Backend could not delete expired tokens");
+            }
+            SchedulePurge();
+        });
+    }
+
+    void Run(asio::io_context& runs) {
         // A handler that throws must not end the server: log and go on serving.
         while (true) {
             try {
-                io->run();
+                runs.run();
                 return;
             } catch (const std::exception& error) {
                 context->Log(BackendLogLevel::Error, std::string("Backend handler threw: ") + error.what());
@@ -105,7 +135,9 @@ struct BackendServer::Impl {
     }
 
     void TearDown() {
+        tokenPurge.reset();
         queueSweep.reset();
+        answering.reset();
         acceptRetry.reset();
         acceptor.reset();
         if (context != nullptr) {
@@ -156,14 +188,16 @@ bool BackendServer::Start(std::string* error) {
     impl->tokens = std::make_unique<TokenStore>(
         *impl->database, [settings = &impl->settings] { return UnixSeconds(*settings); },
         impl->settings.tokenLifetimeSeconds);
-    impl->context = std::make_unique<BackendContext>(
-        BackendContext{impl->settings, *impl->database, *impl->tokens, *impl->catalogue});
+    impl->context.reset(new BackendContext{impl->settings, *impl->database, *impl->tokens, *impl->catalogue});
     SeedRandom(*impl->context);
+    DigestSecrets(*impl->context);
     impl->router = std::make_unique<Router>(*impl->context);
     RegisterEndpoints(*impl->router, *impl->context);
-    impl->shared = std::make_unique<SessionShared>(SessionShared{impl->settings, *impl->context, *impl->router});
-
-    impl->io = std::make_unique<asio::io_context>(1);
+    const unsigned threads = IoThreadCount(impl->settings);
+    impl->io = std::make_unique<asio::io_context>(static_cast<int>(threads));
+    impl->answering = std::make_unique<Impl::Strand>(asio::make_strand(*impl->io));
+    impl->shared.reset(new SessionShared{impl->settings, *impl->context, *impl->router});
+    impl->shared->answering = impl->answering.get();
     impl->hub = std::make_unique<HubServer>(*impl->io, impl->settings.hub,
                                             [context = impl->context.get()](BackendLogLevel level, std::string_view line) {
                                                 context->Log(level, line);
@@ -172,7 +206,8 @@ bool BackendServer::Start(std::string* error) {
     impl->context->hub = impl->hub.get();
     impl->acceptor = std::make_unique<tcp::acceptor>(*impl->io);
     impl->acceptRetry = std::make_unique<asio::steady_timer>(*impl->io);
-    impl->queueSweep = std::make_unique<asio::steady_timer>(*impl->io);
+    impl->queueSweep = std::make_unique<asio::steady_timer>(*impl->answering);
+    impl->tokenPurge = std::make_unique<asio::steady_timer>(*impl->answering);
     boost::system::error_code ec;
     const asio::ip::address address = asio::ip::make_address(impl->settings.bindAddress, ec);
     const tcp::endpoint endpoint(address, impl->settings.port);
@@ -198,9 +233,15 @@ bool BackendServer::Start(std::string* error) {
     }
     impl->port = impl->acceptor->local_endpoint().port();
     impl->running = true;
+    if (!impl->tokens->PurgeExpired()) {
+        impl->context->Log(BackendLogLevel::Warning, "Backend could not delete expired tokens");
+    }
     impl->Accept();
     impl->ScheduleSweep();
-    impl->thread = std::thread([impl = impl.get()] { impl->Run(); });
+    impl->SchedulePurge();
+    for (unsigned i = 0; i < threads; ++i) {
+        impl->ioThreads.emplace_back([impl = impl.get()] { impl->Run(*impl->io); });
+    }
     impl->context->Log(BackendLogLevel::Info, "Backend listening on " + BaseUrl());
     return true;
 }
@@ -210,9 +251,10 @@ void BackendServer::Stop() {
         return;
     }
     impl->io->stop();
-    if (impl->thread.joinable()) {
-        impl->thread.join();
+    for (std::thread& thread : impl->ioThreads) {
+        thread.join();
     }
+    impl->ioThreads.clear();
     impl->TearDown();
 }
 
@@ -237,7 +279,7 @@ bool BackendServer::RunOnServerThread(const std::function<void(BackendContext&)>
         return false;
     }
     std::promise<void> done;
-    asio::post(*impl->io, [&] {
+    asio::post(*impl->answering, [&] {
         try {
             work(*impl->context);
         } catch (...) {

@@ -13,9 +13,11 @@ struct BackendContext;
 class HubServer;
 
 // The local backend: an HTTP/1.1 server answering the game's backend API with JSON envelopes, backed by SQLite.
-// Start() opens the database, binds the port and serves on a thread of its own; every request is handled on that
-// thread, one at a time per connection, while many connections stay open. Stop() (or the destructor) ends it:
-// open connections are dropped and the in-memory database is gone.
+// Start() opens the database, binds the port and serves on the configured I/O threads: the connections each on a
+// strand of their own, the requests (one at a time per connection, while many connections stay open) on one
+// answering strand, the only one that touches the database, so every commit goes through it while the other
+// threads go on serving sockets. Stop() (or the
+// destructor) ends it: open connections are dropped and the in-memory database is gone.
 //
 // Start, Stop, Port and RunOnServerThread are called from the owning thread, never from the server thread.
 class BackendServer {
@@ -36,7 +38,7 @@ public:
     // "http://127.0.0.1:<port>" while running.
     std::string BaseUrl() const;
 
-    // Runs `work` on the server thread, between requests, and waits for it: how tests and tools look into the
+    // Runs `work` on the answering strand, between requests, and waits for it: how tests and tools look into the
     // database while the server runs. Returns false, without calling `work`, when the server is not running.
     bool RunOnServerThread(const std::function<void(BackendContext&)>& work);
 

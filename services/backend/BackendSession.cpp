@@ -1,13 +1,18 @@
 #include "services/backend/BackendSession.h"
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/string.hpp>
 #include <chrono>
+#include <exception>
 #include <string>
 
 #include "services/backend/BackendContext.h"
+#include "services/backend/BackendRequest.h"
 #include "services/backend/BackendSettings.h"
 #include "services/backend/HttpExchange.h"
 #include "services/backend/HubServer.h"
+#include "services/backend/Router.h"
 
 namespace Korvel::Services::Backend {
 
@@ -28,8 +33,21 @@ std::chrono::milliseconds IdleTimeout(const BackendSettings& settings) {
     return Milliseconds(settings.idleTimeoutSeconds);
 }
 
+// Under shared.mutex.
 bool NearTheCap(const SessionShared& shared) {
     return shared.openSessions * 4 >= shared.settings.maxConnections * 3;
+}
+
+// The router never throws; what else may (memory) is answered 500 rather than leaving the client waiting.
+BackendReply AnswerOrFail(BackendRequest& request, SessionShared& shared) {
+    try {
+        return AnswerRequest(request, shared);
+    } catch (const std::exception& error) {
+        shared.context.Log(BackendLogLevel::Error, std::string("Backend answer failed: ") + error.what());
+    } catch (...) {
+        shared.context.Log(BackendLogLevel::Error, "Backend answer failed with a non-standard exception");
+    }
+    return shared.router.Refuse(500, "", "The request could not be answered.");
 }
 
 }  // namespace
@@ -38,6 +56,7 @@ BackendSession::BackendSession(asio::ip::tcp::socket socket, SessionShared& shar
     : stream(std::move(socket)), shared(shared) {}
 
 BackendSession::~BackendSession() {
+    std::lock_guard lock(shared.mutex);
     StopWaiting();
     if (role == Role::Served) {
         --shared.openSessions;
@@ -47,18 +66,38 @@ BackendSession::~BackendSession() {
 }
 
 void BackendSession::Start() {
-    role = Role::Served;
-    ++shared.openSessions;
-    ReadHeader();
+    {
+        // Waiting from now, so that connections are evicted in the order they were accepted.
+        std::lock_guard lock(shared.mutex);
+        role = Role::Served;
+        ++shared.openSessions;
+        StartWaiting();
+        nearTheCapAtAccept = NearTheCap(shared);
+    }
+    asio::post(stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(true); });
 }
 
 void BackendSession::Refuse(const BackendReply& reply) {
-    role = Role::Refused;
-    ++shared.refusingSessions;
-    Send(reply, 11, false, false);
+    {
+        std::lock_guard lock(shared.mutex);
+        role = Role::Refused;
+        ++shared.refusingSessions;
+    }
+    asio::post(stream.get_executor(), [self = shared_from_this(), reply] { self->Send(reply, 11, false, false); });
+}
+
+size_t BackendSession::OpenSessions(SessionShared& shared) {
+    std::lock_guard lock(shared.mutex);
+    return shared.openSessions;
+}
+
+size_t BackendSession::RefusingSessions(SessionShared& shared) {
+    std::lock_guard lock(shared.mutex);
+    return shared.refusingSessions;
 }
 
 bool BackendSession::EvictLongestWaiting(SessionShared& shared) {
+    std::lock_guard lock(shared.mutex);
     if (shared.waitingForHeader.empty()) {
         return false;
     }
@@ -70,10 +109,21 @@ bool BackendSession::EvictLongestWaiting(SessionShared& shared) {
     longest.StopWaiting();
     longest.role = Role::None;
     --shared.openSessions;
-    longest.Close();  // its pending read ends, and the session with it
+    // Its pending read ends, and the session with it; on its own strand. One already on its way out (its last
+    // reference gone, its destructor waiting for the lock) needs no closing.
+    if (std::shared_ptr<BackendSession> evicted = longest.weak_from_this().lock()) {
+        asio::post(evicted->stream.get_executor(), [evicted] { evicted->Close(); });
+    }
     return true;
 }
 
+void BackendSession::StartWaiting() {
+    waitTicket = shared.nextWaitTicket++;
+    waitingSince = std::chrono::steady_clock::now();
+    shared.waitingForHeader.emplace(waitTicket, this);
+}
+
+// Under shared.mutex.
 void BackendSession::StopWaiting() {
     if (waitTicket != 0) {
         shared.waitingForHeader.erase(waitTicket);
@@ -81,19 +131,32 @@ void BackendSession::StopWaiting() {
     }
 }
 
-void BackendSession::ReadHeader() {
+void BackendSession::ReadHeader(bool first) {
     PrepareRequestParser(parser, shared.settings);
-    waitTicket = shared.nextWaitTicket++;
-    waitingSince = std::chrono::steady_clock::now();
-    shared.waitingForHeader.emplace(waitTicket, this);
-    stream.expires_after(NearTheCap(shared) ? Milliseconds(shared.settings.busyIdleTimeoutSeconds)
-                                            : IdleTimeout(shared.settings));
+    bool nearTheCap = false;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (role == Role::None) {
+            return;  // evicted before its first read: its close is on its way
+        }
+        if (first) {
+            nearTheCap = nearTheCapAtAccept;
+        } else {
+            StartWaiting();
+            nearTheCap = NearTheCap(shared);
+        }
+    }
+    stream.expires_after(nearTheCap ? Milliseconds(shared.settings.busyIdleTimeoutSeconds)
+                                    : IdleTimeout(shared.settings));
     http::async_read_header(stream, buffer, *parser,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
 }
 
 void BackendSession::OnHeader(beast::error_code ec) {
-    StopWaiting();
+    {
+        std::lock_guard lock(shared.mutex);
+        StopWaiting();
+    }
     if (ec) {
         OnReadError(ec);
         return;
@@ -126,13 +189,30 @@ void BackendSession::OnRequest(beast::error_code ec) {
     const auto target = parser->get().target();
     if (shared.hub != nullptr && shared.hub->Claims(std::string_view(target.data(), target.size()))) {
         // The hub's requests leave the HTTP session (and its idle time-out and limit) with their socket.
-        role = Role::None;
-        --shared.openSessions;
+        {
+            std::lock_guard lock(shared.mutex);
+            role = Role::None;
+            --shared.openSessions;
+        }
         shared.hub->TakeOver(stream.release_socket(), parser->release());
         return;
     }
+    // Read here, answered on the answering strand: dispatched there (an idle strand runs it at once on this
+    // thread); the answer is posted back, so that the answering strand goes on to the next request instead of
+    // writing to this socket.
+    auto answer = [self = shared_from_this(), request = ToBackendRequest(parser->get())]() mutable {
+        BackendReply reply = AnswerOrFail(request, self->shared);
+        asio::post(self->stream.get_executor(), [self, reply = std::move(reply)] { self->OnAnswer(reply); });
+    };
+    if (shared.answering != nullptr) {
+        asio::dispatch(*shared.answering, std::move(answer));
+    } else {
+        answer();
+    }
+}
+
+void BackendSession::OnAnswer(const BackendReply& reply) {
     const Request& message = parser->get();
-    const BackendReply reply = AnswerRequest(message, shared);
     Send(reply, message.version(), message.keep_alive(), message.method() == http::verb::head);
 }
 

@@ -15,8 +15,9 @@ namespace Korvel::Services::Backend {
 
 class MatchmakingPush;
 
-enum class BackendLogLevel { Info, Warning, Error };
-// Receives the server's log lines, on the server thread. Lines never carry passwords, tokens or form values.
+enum class BackendLogLevel { Debug, Info, Warning, Error };
+// Receives the server's log lines, one at a time, from the server's threads. Lines never carry passwords, tokens or
+// form values.
 using BackendLogger = std::function<void(BackendLogLevel, std::string_view)>;
 
 // The access password of the local deployment, which the game sends with its token request. A deployment
@@ -41,12 +42,17 @@ struct BackendSettings {
     std::string username = std::string(kGameCredential);
     // How long an issued API token is accepted, in seconds.
     int64_t tokenLifetimeSeconds = 24 * 60 * 60;
+    // How often expired tokens are deleted (they are refused from their expiry on either way).
+    double tokenPurgeSeconds = 60.0;
 
     // Limits on one request: larger bodies are answered 413, larger header blocks 431; both close the connection.
     size_t maxBodyBytes = 1024 * 1024;
     size_t maxHeaderBytes = 16 * 1024;
     // A connection that sends no complete request for this many seconds is closed.
     double idleTimeoutSeconds = 30.0;
+    // Threads serving the HTTP connections; 0: one per core, up to 4. Requests are answered, and the database
+    // written, one at a time on one strand of them whatever this is.
+    unsigned ioThreads = 0;
     // Open connections served at once. From three quarters of it on, a connection waiting for a request header
     // is closed after busyIdleTimeoutSeconds instead; at the cap, a new connection takes the place of the one that
     // has waited longest for a header, when that wait is at least busyIdleTimeoutSeconds, and is otherwise
@@ -80,6 +86,8 @@ struct BackendSettings {
     // Seconds since the Unix epoch; empty: the system clock. Tests set it to move time without waiting.
     std::function<int64_t()> clock;
     BackendLogger logger;
+    // Lines below this level are not made at all; one line per request is at Debug.
+    BackendLogLevel logLevel = BackendLogLevel::Info;
 };
 
 }  // namespace Korvel::Services::Backend

@@ -17,8 +17,6 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 namespace asio = boost::asio;
 
-namespace {
-
 BackendRequest ToBackendRequest(const HttpRequestMessage& message) {
     BackendRequest request;
     request.method = std::string(message.method_string());
@@ -34,6 +32,8 @@ BackendRequest ToBackendRequest(const HttpRequestMessage& message) {
     request.body = message.body();
     return request;
 }
+
+namespace {
 
 // A connection whose client sent `bytes` and then ended its stream, for beast's synchronous reads.
 class MemoryReadStream {
@@ -76,9 +76,17 @@ void PrepareRequestParser(std::optional<HttpRequestParser>& parser, const Backen
 
 BackendReply AnswerRequest(const HttpRequestMessage& message, SessionShared& shared) {
     BackendRequest request = ToBackendRequest(message);
+    return AnswerRequest(request, shared);
+}
+
+BackendReply AnswerRequest(BackendRequest& request, SessionShared& shared) {
     BackendReply reply = shared.router.Dispatch(request);
-    shared.context.Log(reply.status < 400 ? BackendLogLevel::Info : BackendLogLevel::Warning,
-                       request.method + " " + request.path.substr(0, 200) + " -> " + std::to_string(reply.status));
+    // Refusals stay in the log; served requests only when asked for.
+    const BackendLogLevel level = reply.status < 400 ? BackendLogLevel::Debug : BackendLogLevel::Warning;
+    if (shared.context.Logs(level)) {
+        shared.context.Log(level,
+                           request.method + " " + request.path.substr(0, 200) + " -> " + std::to_string(reply.status));
+    }
     return reply;
 }
 

@@ -21,9 +21,14 @@ using HttpRequestParser = boost::beast::http::request_parser<boost::beast::http:
 // A fresh parser for the next request of a connection, with the settings' limits on the header block and body.
 void PrepareRequestParser(std::optional<HttpRequestParser>& parser, const BackendSettings& settings);
 
-// Routes one complete request and logs its method, path and status; only the path, since the query and the form
-// may carry secrets.
+// Routes one complete request and logs its method, path and status (refusals as warnings, the rest at debug level);
+// only the path, since the query and the form may carry secrets.
 BackendReply AnswerRequest(const HttpRequestMessage& message, SessionShared& shared);
+// The same in two steps, so that a session can read the request on its own thread and answer it on the answering
+// strand: the request as the router takes it, then its answer (logged).
+struct BackendRequest;
+BackendRequest ToBackendRequest(const HttpRequestMessage& message);
+BackendReply AnswerRequest(BackendRequest& request, SessionShared& shared);
 
 // The answer to a read that failed: 413 over the body limit, 431 over the header limit, 400 for malformed HTTP.
 // None when the connection just ended (end of stream, a message cut short, time-out, reset): nobody to answer.

@@ -26,11 +26,12 @@ InProcessBackend::InProcessBackend(BackendSettings settingsIn) : settings(std::m
     }
     tokens = std::make_unique<TokenStore>(
         *database, [this] { return UnixSeconds(settings); }, settings.tokenLifetimeSeconds);
-    context = std::make_unique<BackendContext>(BackendContext{settings, *database, *tokens, *catalogue});
+    context.reset(new BackendContext{settings, *database, *tokens, *catalogue});
     SeedRandom(*context);
+    DigestSecrets(*context);
     router = std::make_unique<Router>(*context);
     RegisterEndpoints(*router, *context);
-    shared = std::make_unique<SessionShared>(SessionShared{settings, *context, *router});
+    shared.reset(new SessionShared{settings, *context, *router});
 }
 
 InProcessBackend::~InProcessBackend() = default;

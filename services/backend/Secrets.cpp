@@ -37,6 +37,15 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b) {
     return CRYPTO_memcmp(digestA.data(), digestB.data(), digestA.size()) == 0;
 }
 
+bool ConstantTimeEqualsDigest(std::string_view value, const std::array<unsigned char, 32>& secretDigest) {
+    const auto digest = Digest(value);
+    return CRYPTO_memcmp(digest.data(), secretDigest.data(), digest.size()) == 0;
+}
+
+std::array<unsigned char, 32> Sha256(std::string_view bytes) {
+    return Digest(bytes);
+}
+
 std::string Sha256Hex(std::string_view bytes) {
     const auto digest = Digest(bytes);
     return ToHex(digest.data(), digest.size());

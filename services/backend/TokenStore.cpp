@@ -17,8 +17,6 @@ std::optional<TokenStore::IssuedToken> TokenStore::Issue() {
         return std::nullopt;
     }
     const int64_t now = clock();
-    Statement purge(database, "DELETE FROM api_tokens WHERE expires_at <= ?1");
-    purge.Bind(1, now).Step();
     IssuedToken issued{*token, now + lifetimeSeconds};
     Statement insert(database, "INSERT INTO api_tokens (token_hash, issued_at, expires_at) VALUES (?1, ?2, ?3)");
     insert.Bind(1, Secrets::Sha256Hex(issued.token)).Bind(2, now).Bind(3, issued.expiresAt).Step();
@@ -26,6 +24,11 @@ std::optional<TokenStore::IssuedToken> TokenStore::Issue() {
         return std::nullopt;
     }
     return issued;
+}
+
+bool TokenStore::PurgeExpired() {
+    Statement purge(database, "DELETE FROM api_tokens WHERE expires_at <= ?1");
+    return purge.Bind(1, clock()).Run();
 }
 
 bool TokenStore::Verify(std::string_view token) {

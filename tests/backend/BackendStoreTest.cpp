@@ -68,7 +68,7 @@ TEST(BackendDatabase, InMemoryDatabaseIsMigratedToo) {
     EXPECT_EQ(database->JournalMode(), "memory");
 }
 
-TEST(TokenStore, KeepsOnlyDigestsAndPurgesExpiredTokensWhenIssuing) {
+TEST(TokenStore, KeepsOnlyDigestsAndPurgesOnlyExpiredTokens) {
     std::string error;
     auto database = BackendDatabase::Open("", error);
     ASSERT_NE(database, nullptr);
@@ -89,9 +89,14 @@ TEST(TokenStore, KeepsOnlyDigestsAndPurgesExpiredTokensWhenIssuing) {
     const auto second = store.Issue();
     ASSERT_TRUE(second);
     EXPECT_NE(second->token, first->token);
-    Statement count(*database, "SELECT COUNT(*) FROM api_tokens");
-    ASSERT_TRUE(count.Step());
-    EXPECT_EQ(count.ColumnInt(0), 1);
+    const auto rows = [&] {
+        Statement count(*database, "SELECT COUNT(*) FROM api_tokens");
+        return count.Step() ? count.ColumnInt(0) : -1;
+    };
+    EXPECT_EQ(rows(), 2) << "issuing leaves the purge to its timer";
+    EXPECT_TRUE(store.PurgeExpired());
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(store.Verify(second->token));
     EXPECT_FALSE(store.Verify(""));
     EXPECT_FALSE(store.Verify(std::string(1000, 'a')));
 }

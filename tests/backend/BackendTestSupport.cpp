@@ -124,6 +124,7 @@ BackendHarness::BackendHarness(const std::function<void(BackendSettings&)>& adju
         std::lock_guard lock(logMutex);
         logLines.emplace_back(line);
     };
+    settings.logLevel = BackendLogLevel::Debug;  // every line a test might look for a leaked secret in
     if (adjust) {
         adjust(settings);
     }
