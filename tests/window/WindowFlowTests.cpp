@@ -75,7 +75,10 @@ TEST(WindowScreenshots, TheGameDrawsItsLoginAndLoadingScreensAndTheGuestGoesOn) 
     ASSERT_TRUE(login.Load(loginPath, error)) << error;
     WindowTest::ExpectLoginScreen(login);
 
-    auto clicked = driver.Click("LoginCanvas/LoginPanel/Content/GuestButton");
-    ASSERT_TRUE(clicked) << clicked.error;
+    // The player clicks the guest button with the mouse: a press and a release at its centre, in window points.
+    Box button = WindowTest::Centred(0, -60, 360, 90);
+    WindowTest::PushMouse(button.x + button.w / 2, button.y + button.h / 2, true);
+    WindowTest::PushMouse(button.x + button.w / 2, button.y + button.h / 2, false);
+    window->PumpEvents();
     ASSERT_TRUE(game.RunUntilState(AppTest::GameStateType::StarterTutorial)) << "the click signed the guest in";
 }

@@ -1,5 +1,6 @@
 // Pictures of the real window under Xvfb: the game's start-up screens as the game itself shows them, and a stage
 // of props drawn through the cameras, checked for colours in known places and for text where labels stand.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "WindowTestSupport.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
+#include "platform/engine/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
@@ -15,6 +17,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputAxes.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/window/GameWindow.h"
@@ -174,4 +177,44 @@ TEST(WindowScreenshots, ABadSizeOrAScreenshotWithoutAWindowIsRefusedClearly) {
     EXPECT_EQ(WindowTest::RunGame("--fast --frames 3 --window 320x200", "no-display.log", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 0);
     EXPECT_NE(WindowTest::ReadText(WindowTest::OutputPath("no-display.log")).find("No window (no display"),
               std::string::npos);
+}
+
+TEST(WindowScreenshots, KeysDriveTheMovementAxesAndMinimisingPausesTheGame) {
+    Engine::Runtime runtime(nullptr, Engine::RuntimeOptions{.echoLog = false});
+    Engine::Runtime::Scope scope(runtime);
+    std::string error;
+    auto window = Platform::Window::GameWindow::Open(runtime, {.width = 640, .height = 360, .vsync = false}, error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_EQ(Engine::Screen::width(), 640) << "the window sets the screen record";
+    auto& axes = Platform::Ui::InputAxes::Of(runtime);
+    struct Case {
+        int scancode;
+        const char* axis;
+        float value;
+    };
+    for (Case c : {Case{SDL_SCANCODE_W, "Vertical", 1}, Case{SDL_SCANCODE_S, "Vertical", -1},
+                   Case{SDL_SCANCODE_A, "Horizontal", -1}, Case{SDL_SCANCODE_RIGHT, "Horizontal", 1},
+                   Case{SDL_SCANCODE_UP, "Vertical", 1}}) {
+        WindowTest::PushKey(c.scancode, true);
+        window->PumpEvents();
+        EXPECT_EQ(axes.Get(c.axis), c.value) << c.axis;
+        WindowTest::PushKey(c.scancode, false);
+        window->PumpEvents();
+        EXPECT_EQ(axes.Get(c.axis), 0.0f) << c.axis << " after the release";
+    }
+    // A joystick's value stands while no movement key changes.
+    axes.Set("Horizontal", 0.5f);
+    WindowTest::PushKey(SDL_SCANCODE_SPACE, true);
+    window->PumpEvents();
+    EXPECT_EQ(axes.Get("Horizontal"), 0.5f);
+
+    WindowTest::PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    window->PumpEvents();
+    EXPECT_FALSE(runtime.IsPaused()) << "losing focus does not pause";
+    WindowTest::PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    window->PumpEvents();
+    EXPECT_TRUE(runtime.IsPaused());
+    WindowTest::PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    window->PumpEvents();
+    EXPECT_FALSE(runtime.IsPaused());
 }

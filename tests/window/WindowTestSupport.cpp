@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -94,6 +95,46 @@ void ExpectLoginScreen(const Picture& p) {
     EXPECT_GT(face[2], face[0] + 60) << "the button is blue";
     EXPECT_GT(p.CountUnlike(button.x + button.w / 4, button.y + 10, button.w / 2, button.h - 20, face, 60), 150)
         << "the button's label is drawn";
+}
+
+namespace {
+Uint32 FocusedWindow() {
+    SDL_Window* w = SDL_GetKeyboardFocus();
+    if (w == nullptr)
+        w = SDL_GetWindowFromID(1);
+    return w != nullptr ? SDL_GetWindowID(w) : 1;
+}
+}  // namespace
+
+void PushMouse(int x, int y, bool pressed) {
+    SDL_Event e{};
+    e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = FocusedWindow();
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void PushKey(int scancode, bool pressed) {
+    SDL_Event e{};
+    e.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = FocusedWindow();
+    e.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    SDL_PushEvent(&e);
+}
+
+void PushWindowEvent(int windowEvent) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = FocusedWindow();
+    e.window.event = static_cast<Uint8>(windowEvent);
+    SDL_PushEvent(&e);
 }
 
 std::string OutputPath(const std::string& name) {

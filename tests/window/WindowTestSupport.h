@@ -34,6 +34,12 @@ void ExpectNotBlankOrBlack(const Picture& picture);
 // The login screen at 1280x720: the panel over the backdrop, its title, the guest button and its label.
 void ExpectLoginScreen(const Picture& picture);
 
+// Puts input into SDL's event queue as a person at the window would make it (positions in window points from the
+// top left).
+void PushMouse(int x, int y, bool pressed);
+void PushKey(int scancode, bool pressed);
+void PushWindowEvent(int windowEvent);
+
 // Where the tests write their pictures and sound.
 std::string OutputPath(const std::string& name);
 
