@@ -75,6 +75,7 @@ TEST(WindowScreenshots, TheGameDrawsItsLoginAndLoadingScreensAndTheGuestGoesOn) 
     ASSERT_TRUE(login.Load(loginPath, error)) << error;
     WindowTest::ExpectLoginScreen(login);
 
+    ASSERT_FALSE(Utilities::SharedContext::Get<Hushling::UI::LoginController>()->IsLoggedIn());
     // The player clicks the guest button with the mouse: a press and a release at its centre, in window points.
     Box button = WindowTest::Centred(0, -60, 360, 90);
     WindowTest::PushMouse(button.x + button.w / 2, button.y + button.h / 2, true);
