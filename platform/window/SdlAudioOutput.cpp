@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/audio/VoiceMixer.h"
 
@@ -13,6 +14,14 @@ std::shared_ptr<SdlAudioOutput> SdlAudioOutput::Open(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("SDL audio did not start: ") + SDL_GetError();
+        return nullptr;
+    }
+    // SDL's stand-in drivers play to nowhere (or to a file): only when asked for by name do they count.
+    const std::string driver = SDL_GetCurrentAudioDriver() != nullptr ? SDL_GetCurrentAudioDriver() : "";
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    if ((driver == "dummy" || driver == "disk") && (asked == nullptr || driver != asked)) {
+        error = "no audio device (SDL found only its '" + driver + "' driver)";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     SDL_AudioSpec want{};

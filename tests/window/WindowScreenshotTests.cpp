@@ -56,7 +56,7 @@ TEST(WindowScreenshots, TheGameProgramWritesItsLastFrameAsAPicture) {
 namespace {
 
 // A stage: a camera, a red box on the left, a blue sphere on the right, a white box made see-through in front of
-// a green one, a renderer with no mesh and a label over all of it.
+// a green one, a renderer with no mesh, and an English and a Thai label over all of it.
 struct Stage {
     Engine::Runtime runtime{nullptr, Engine::RuntimeOptions{.dataDirectory = HUSHLING_REPOSITORY_DATA,
                                                            .echoLog = false}};
@@ -119,6 +119,17 @@ struct Stage {
         label->fontSize = 60;
         label->alignment = Platform::Ui::TextAnchor::MiddleCenter;
         label->color = {0.05f, 0.05f, 0.1f, 1};
+        // Thai from the fallback font, marks above and below their consonants.
+        Engine::GameObject* thai = Engine::GameObject::Create("Thai", &canvas->transform());
+        auto* thaiRect = thai->AddComponent<Platform::Ui::RectTransform>();
+        thaiRect->anchorMin = thaiRect->anchorMax = Engine::Vector2(0.5f, 0.0f);
+        thaiRect->sizeDelta = Engine::Vector2(900, 100);
+        thaiRect->anchoredPosition = Engine::Vector2(0, 120);
+        auto* thaiLabel = thai->AddComponent<Platform::Ui::Label>();
+        thaiLabel->SetText("ผู้ซ่อนที่เก่งที่สุด");
+        thaiLabel->fontSize = 60;
+        thaiLabel->alignment = Platform::Ui::TextAnchor::MiddleCenter;
+        thaiLabel->color = {0.05f, 0.05f, 0.1f, 1};
         return true;
     }
 
@@ -168,6 +179,8 @@ TEST(WindowScreenshots, AStageOfPropsIsDrawnThroughTheCameraWithSeeThroughOcclud
     // The label's dark text stands over the sky at the top.
     Box title = Centred(0, 540 - 80, 900, 100);
     EXPECT_GT(p.CountUnlike(title.x, title.y, title.w, title.h, sky, 80), 500);
+    Box thai = Centred(0, -540 + 120, 900, 100);
+    EXPECT_GT(p.CountUnlike(thai.x, thai.y, thai.w, thai.h, sky, 80), 500) << "the Thai label is drawn";
 }
 
 TEST(WindowScreenshots, ABadSizeOrAScreenshotWithoutAWindowIsRefusedClearly) {
