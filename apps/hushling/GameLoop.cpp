@@ -138,6 +138,9 @@ int RunGameLoop(const GameLoopOptions& options) {
     long frame = 0;
     auto next = std::chrono::steady_clock::now();
     while (!runtime.IsQuitting()) {
+        // The frame's input; closing the window quits.
+        if (window)
+            window->PumpEvents();
         if (stopRequested)
             runtime.Quit();
         if (options.frames && frame >= *options.frames)
@@ -147,11 +150,8 @@ int RunGameLoop(const GameLoopOptions& options) {
         int fps = runtime.targetFrameRate > 0 ? runtime.targetFrameRate : DefaultFrameRate;
         if (simulated)
             simulated->Advance(1.0 / fps);
-        if (window) {
-            window->PumpEvents();
-            if (!options.screenshotPath.empty() && frame + 1 == *options.frames)
-                window->RequestScreenshot(options.screenshotPath);
-        }
+        if (window && !options.screenshotPath.empty() && frame + 1 == *options.frames)
+            window->RequestScreenshot(options.screenshotPath);
         runtime.Step();
         ++frame;
         if (boot && boot->isDone()) {
@@ -172,8 +172,12 @@ int RunGameLoop(const GameLoopOptions& options) {
         }
     }
     Engine::Log::Info("Hushling stopped after " + std::to_string(frame) + " frames");
-    if (!options.screenshotPath.empty() && !window->screenshotWritten() && exitCode == 0)
+    if (!options.screenshotPath.empty() && !window->screenshotWritten() && exitCode == 0) {
+        if (window->screenshotError().empty())
+            Engine::Log::Error("The game stopped before frame " + std::to_string(*options.frames) +
+                               ": no screenshot written");
         exitCode = 1;
+    }
     // The mixer lets go of the device before the window closes the display.
     Platform::Audio::AudioEngine::Of(runtime).SetOutput(nullptr);
     window.reset();

@@ -1,6 +1,6 @@
 // CPU time to submit one frame to the GL: a stage of 2,000 prop renderers under a 500-widget screen (250 images,
-// 250 labels), against an empty frame. Timed: building the draw calls and issuing them; the GL's own work (waited
-// for after each frame) is not.
+// 250 labels), against an empty frame. Timed: building the draw calls and issuing them; the GL's work after the
+// calls return (waited for after each frame) is not. Counters split the time into its parts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,7 +19,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/engine/Screen.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/window/GameWindow.h"
+#include "platform/window/ScenePlan.h"
+#include "platform/window/UiPlan.h"
 
 using namespace Korvel;
 using namespace Korvel::Platform;
@@ -31,12 +35,16 @@ struct Frame {
     Engine::Runtime::Scope scope{runtime};
     std::unique_ptr<Window::GameWindow> window;
 
-    Frame(int props, int widgets) {
+    Frame(int props, int widgets, bool withWindow = true) {
         std::string error;
-        window = Window::GameWindow::Open(runtime, {.width = 1280, .height = 720, .vsync = false}, error);
-        if (!window) {
-            std::fprintf(stderr, "window_bench: %s (run under xvfb-run)\n", error.c_str());
-            return;
+        if (withWindow) {
+            window = Window::GameWindow::Open(runtime, {.width = 1280, .height = 720, .vsync = false}, error);
+            if (!window) {
+                std::fprintf(stderr, "window_bench: %s (run under xvfb-run)\n", error.c_str());
+                return;
+            }
+        } else {
+            Engine::ScreenState::Of(runtime).SetResolution(1280, 720);
         }
         Engine::GameObject* eye = Engine::GameObject::Create("Main Camera");
         eye->transform().SetPosition(Engine::Vector3(0, 30, -60));
@@ -77,26 +85,62 @@ struct Frame {
     }
 };
 
-void Submit(benchmark::State& state, int props, int widgets) {
+// With ownPartOnly, the time reported is the part of the submit that is this program's own work (the draw calls
+// worked out from the scene and the UI, and the UI's layout); otherwise the whole submit, GL calls included (under
+// Mesa's software GL those also shade vertices and bin triangles on the calling thread).
+void Submit(benchmark::State& state, int props, int widgets, bool ownPartOnly) {
     Frame frame(props, widgets);
     if (!frame.window) {
         state.SkipWithError("no window");
         return;
     }
+    Window::GameWindow::SubmitTimes sum;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         frame.window->Submit();
         auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        const auto& t = frame.window->lastSubmit();
+        double own = t.scenePlan + t.uiLayout + t.uiPlan;
+        state.SetIterationTime(ownPartOnly ? own : std::chrono::duration<double>(end - start).count());
+        sum.scenePlan += t.scenePlan;
+        sum.sceneDraw += t.sceneDraw;
+        sum.uiLayout += t.uiLayout;
+        sum.uiPlan += t.uiPlan;
+        sum.uiDraw += t.uiDraw;
         frame.window->Finish();
     }
+    const double n = static_cast<double>(state.iterations()) / 1e6;
+    state.counters["scenePlan_us"] = sum.scenePlan / n;
+    state.counters["sceneGL_us"] = sum.sceneDraw / n;
+    state.counters["uiLayout_us"] = sum.uiLayout / n;
+    state.counters["uiPlan_us"] = sum.uiPlan / n;
+    state.counters["uiGL_us"] = sum.uiDraw / n;
 }
 
-void SubmitEmptyFrame(benchmark::State& state) { Submit(state, 0, 0); }
-void Submit2000PropsAnd500Widgets(benchmark::State& state) { Submit(state, 2000, 500); }
+// The draw calls alone, worked out with no window (no GL at all): the scene plan and the UI plan.
+void DrawCallsOf2000PropsAnd500Widgets(benchmark::State& state) {
+    Frame frame(2000, 500, false);
+    Window::ScenePlan scene;
+    Window::UiPlan ui;
+    for (auto _ : state) {
+        scene.Build(frame.runtime, 1280, 720);
+        Ui::UiSystem::Of(frame.runtime).Layout();
+        ui.Build(frame.runtime);
+        benchmark::DoNotOptimize(scene.instances.data());
+        benchmark::DoNotOptimize(ui.vertices.data());
+    }
+    state.counters["instances"] = static_cast<double>(scene.instances.size());
+    state.counters["uiVertices"] = static_cast<double>(ui.vertices.size());
+}
+
+void SubmitEmptyFrame(benchmark::State& state) { Submit(state, 0, 0, false); }
+void Submit2000PropsAnd500Widgets(benchmark::State& state) { Submit(state, 2000, 500, false); }
+void Submit2000PropsAnd500WidgetsOwnWork(benchmark::State& state) { Submit(state, 2000, 500, true); }
 
 }  // namespace
 
+BENCHMARK(DrawCallsOf2000PropsAnd500Widgets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SubmitEmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Submit2000PropsAnd500Widgets)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Submit2000PropsAnd500WidgetsOwnWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

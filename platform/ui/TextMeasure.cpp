@@ -140,8 +140,10 @@ TextLayout TextMeasure::Layout(std::string_view utf8, const std::string& font, i
     Face* primary = Find(font);
     Face* metrics = primary != nullptr ? primary : Find(fallbackFonts[0]);
     if (metrics != nullptr) {
-        FT_Set_Pixel_Sizes(metrics->face, 0, static_cast<FT_UInt>(size));
-        metrics->currentSize = size;
+        if (metrics->currentSize != size) {
+            FT_Set_Pixel_Sizes(metrics->face, 0, static_cast<FT_UInt>(size));
+            metrics->currentSize = size;
+        }
         out.lineHeight = static_cast<float>(metrics->face->size->metrics.height) / 64.0f;
     } else {
         out.lineHeight = size * 1.2f;
@@ -229,8 +231,10 @@ float TextMeasure::Ascender(const std::string& font, int size) {
     Face* metrics = primary != nullptr ? primary : Find(fallbackFonts[0]);
     if (metrics == nullptr)
         return size * 0.8f;
-    FT_Set_Pixel_Sizes(metrics->face, 0, static_cast<FT_UInt>(size));
-    metrics->currentSize = size;
+    if (metrics->currentSize != size) {
+        FT_Set_Pixel_Sizes(metrics->face, 0, static_cast<FT_UInt>(size));
+        metrics->currentSize = size;
+    }
     return static_cast<float>(metrics->face->size->metrics.ascender) / 64.0f;
 }
 

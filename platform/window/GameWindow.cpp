@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/engine/Log.h"
@@ -185,12 +186,23 @@ void GameWindow::Submit() {
     // Behind every camera (and behind a screen with none): a dark studio blue.
     glClearColor(0.07f, 0.08f, 0.12f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    auto t0 = Clock::now();
     s.scenePlan.Build(s.runtime, s.pixelWidth, s.pixelHeight);
+    auto t1 = Clock::now();
     s.scene->Draw(s.scenePlan, *s.textures);
+    auto t2 = Clock::now();
     // Laid out again so that what this frame's updates changed (a fade, a screen shown) is drawn this frame.
     Ui::UiSystem::Of(s.runtime).Layout();
+    auto t3 = Clock::now();
     s.uiPlan.Build(s.runtime);
+    auto t4 = Clock::now();
     s.ui->Draw(s.uiPlan, *s.textures, s.pixelWidth, s.pixelHeight);
+    auto t5 = Clock::now();
+    times = {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4), seconds(t4, t5)};
 }
 
 void GameWindow::Present() {

@@ -48,6 +48,12 @@ public:
     // Waits for the GL to finish what was submitted (benchmarks).
     void Finish();
 
+    // Seconds the last Submit spent in each of its parts, on the CPU.
+    struct SubmitTimes {
+        double scenePlan = 0, sceneDraw = 0, uiLayout = 0, uiPlan = 0, uiDraw = 0;
+    };
+    const SubmitTimes& lastSubmit() const { return times; }
+
     int pixelWidth() const;
     int pixelHeight() const;
 
@@ -55,6 +61,7 @@ private:
     struct State;
     explicit GameWindow(Engine::Runtime& runtime);
     std::unique_ptr<State> state;
+    SubmitTimes times;
     bool shotWritten = false;
     std::string shotError;
 };

@@ -11,6 +11,7 @@ GlyphAtlas::GlyphAtlas() { Reset(); }
 void GlyphAtlas::Reset() {
     page.assign(static_cast<size_t>(Size) * Size, 0);
     glyphs.clear();
+    lastGlyphs = nullptr;
     penX = penY = 1;
     rowHeight = 0;
     dirty = true;
@@ -18,7 +19,11 @@ void GlyphAtlas::Reset() {
 }
 
 const GlyphAtlas::Glyph* GlyphAtlas::Get(Ui::TextMeasure& measure, const std::string& font, int size, char32_t c) {
-    auto& ofFont = glyphs[font];
+    if (lastGlyphs == nullptr || lastFont != font) {
+        lastFont = font;
+        lastGlyphs = &glyphs[font];
+    }
+    FontGlyphs& ofFont = *lastGlyphs;
     uint64_t key = (static_cast<uint64_t>(size) << 32) | c;
     if (auto it = ofFont.find(key); it != ofFont.end())
         return &it->second;
@@ -43,7 +48,7 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(Ui::TextMeasure& measure, const std::st
     penX += w + 1;
     rowHeight = std::max(rowHeight, h);
     dirty = true;
-    return &glyphs[font].emplace(key, g).first->second;
+    return &ofFont.emplace(key, g).first->second;
 }
 
 }  // namespace Korvel::Platform::Window

@@ -36,7 +36,11 @@ public:
 private:
     void Reset();
     std::vector<unsigned char> page;
-    std::unordered_map<std::string, std::unordered_map<uint64_t, Glyph>> glyphs;  // font -> size<<32|c
+    using FontGlyphs = std::unordered_map<uint64_t, Glyph>;  // size << 32 | code point
+    std::unordered_map<std::string, FontGlyphs> glyphs;
+    // The font of the last lookup: labels look up their characters one after another in one font.
+    std::string lastFont;
+    FontGlyphs* lastGlyphs = nullptr;
     int penX = 1, penY = 1, rowHeight = 0;
 };
 

@@ -82,13 +82,15 @@ void ScenePlan::Build(Engine::Runtime& rt, int screenWidth, int screenHeight) {
     runtime = &rt;
     passes.clear();
     instances.clear();
+    looks.clear();
     // Batch storage kept from the last frame, minus what it no longer drew (which lets go of dead meshes).
     std::erase_if(pending, [](const Pending& p) { return p.instances.empty(); });
     if (!markedBox)
         markedBox = Render::Mesh::CreatePrimitive(Render::MeshKind::Box);
     if (!billboard)
         billboard = Render::Mesh::CreatePrimitive(Render::MeshKind::Quad);
-    renderers = rt.FindObjectsOfType<Render::Renderer>();
+    if (++frame % 120 == 0)
+        std::erase_if(kinds, [&](const auto& entry) { return entry.second.seen + 120 < frame; });
     std::vector<Render::Camera*> cameras;
     for (Render::Camera* c : Render::RenderSystem::Of(rt).cameras.All())
         if (c != nullptr && !c->IsDestroyed() && c->isActiveAndEnabled())
@@ -121,19 +123,19 @@ void ScenePlan::BuildPass(Engine::Runtime& rt, const Render::Camera& camera, int
     batchIndex.clear();
     for (Pending& p : pending)
         p.instances.clear();
-    for (Render::Renderer* renderer : renderers) {
-        if (renderer->IsDestroyed() || !renderer->enabled() || !renderer->gameObject()->activeInHierarchy())
+    for (Render::Renderer* renderer : Render::RenderSystem::Of(rt).renderers.All()) {
+        if (renderer == nullptr || !renderer->enabled() || !renderer->gameObject()->activeInHierarchy())
             continue;
         if ((mask & (1u << (renderer->gameObject()->layer() & 31))) == 0)
             continue;
+        Kind& kind = KindOf(*renderer);
         std::shared_ptr<const Render::Mesh> mesh;
-        if (auto* skinned = dynamic_cast<Render::SkinnedMeshRenderer*>(renderer)) {
-            mesh = skinned->sharedMesh();
-        } else if (dynamic_cast<Render::TrailRenderer*>(renderer) != nullptr) {
+        if (kind.kind == 2)
             continue;  // trails draw as billboards below
-        } else if (auto* filter = renderer->gameObject()->GetComponent<Render::MeshFilter>()) {
-            mesh = filter->sharedMesh();
-        }
+        if (kind.kind == 1)
+            mesh = static_cast<Render::SkinnedMeshRenderer*>(renderer)->sharedMesh();
+        else if (kind.filter != nullptr)
+            mesh = kind.filter->sharedMesh();
         AddRenderer(*renderer, mask, std::move(mesh), WorldMatrix(renderer->transform()));
     }
     AddParticles(rt, mask, eye.rotation());
@@ -153,13 +155,68 @@ void ScenePlan::BuildPass(Engine::Runtime& rt, const Render::Camera& camera, int
     passes.push_back(std::move(pass));
 }
 
-void ScenePlan::AddRenderer(Render::Renderer& renderer, uint32_t mask, std::shared_ptr<const Render::Mesh> mesh,
-                            const Matrix4x4& world) {
+ScenePlan::Kind& ScenePlan::KindOf(Render::Renderer& renderer) {
+    Kind& k = kinds[&renderer];
+    if (k.seen == 0 || k.renderer != renderer.Id()) {
+        // First seen, or another renderer now at this address.
+        k = Kind{};
+        k.renderer = renderer.Id();
+        k.kind = dynamic_cast<Render::SkinnedMeshRenderer*>(&renderer) != nullptr ? 1
+                 : dynamic_cast<Render::TrailRenderer*>(&renderer) != nullptr     ? 2
+                                                                                   : 0;
+    }
+    // The filter is held by id: one destroyed (or never there) is looked for again.
+    if (k.kind == 0 && (k.filter == nullptr || !runtime->Objects().IsAlive(k.filterId))) {
+        k.filter = renderer.gameObject()->GetComponent<Render::MeshFilter>();
+        k.filterId = k.filter != nullptr ? k.filter->Id() : Engine::ObjectId{};
+    }
+    k.seen = frame;
+    return k;
+}
+
+const ScenePlan::Look& ScenePlan::LookOf(const Render::Material* material) {
     static const int disableAlpha = PropertyId("_DisableAlpha");
     static const int transparentFx = PropertyId("_TransParentFX");
     static const int baseMap = PropertyId("_BaseMap");
     static const int mainTex = PropertyId("_MainTex");
 
+    auto [it, added] = looks.try_emplace(material);
+    Look& look = it->second;
+    if (!added)
+        return look;
+    look.color = material != nullptr ? material->color() : Render::Color::white;
+    if (material == nullptr)
+        return look;
+    if (material->HasProperty(disableAlpha) && material->GetFloat(disableAlpha) < 0.5f)
+        look.color.a *= std::clamp(1.0f - material->GetFloat(transparentFx), 0.0f, 1.0f);
+    auto named = material->GetTexture(baseMap);
+    if (!named)
+        named = material->GetTexture(mainTex);
+    if (!named || named->name.empty())
+        return look;
+    look.texture = SceneTexture::Missing;
+    const std::string& key = named->name;
+    size_t slash = key.rfind('/');
+    const Ui::SpriteAtlas* atlas =
+        slash == std::string::npos ? nullptr : Ui::SpriteLibrary::Of(*runtime).Loaded(key.substr(0, slash));
+    const Ui::Sprite* sprite = atlas != nullptr ? atlas->GetSprite(key.substr(slash + 1)) : nullptr;
+    if (sprite != nullptr && sprite->page && sprite->page->width > 0 && sprite->page->height > 0) {
+        look.texture = SceneTexture::Page;
+        look.page = sprite->page;
+        float w = static_cast<float>(look.page->width), h = static_cast<float>(look.page->height);
+        // Pages keep their rows from the top; texture v runs up from the sprite's lower edge.
+        look.uv[0] = sprite->x / w;
+        look.uv[1] = (sprite->y + sprite->height) / h;
+        look.uv[2] = sprite->width / w;
+        look.uv[3] = -sprite->height / h;
+    } else {
+        look.missingTexture = key;
+    }
+    return look;
+}
+
+void ScenePlan::AddRenderer(Render::Renderer& renderer, uint32_t mask, std::shared_ptr<const Render::Mesh> mesh,
+                            const Matrix4x4& world) {
     const auto& materials = renderer.sharedMaterials();
     if (!mesh || mesh->vertexCount() == 0 || mesh->subMeshCount() == 0) {
         LogOnce("Renderer on '" + renderer.transform().GetPath() + "' has no mesh to draw; drawing a marked box");
@@ -172,44 +229,15 @@ void ScenePlan::AddRenderer(Render::Renderer& renderer, uint32_t mask, std::shar
         const Render::Material* material = nullptr;
         if (!materials.empty())
             material = materials[std::min<size_t>(static_cast<size_t>(sub), materials.size() - 1)].get();
-        Render::Color color = material != nullptr ? material->color() : Render::Color::white;
-        SceneTexture texture = SceneTexture::White;
-        std::shared_ptr<const Ui::AtlasPage> page;
-        float uv[4] = {0, 0, 1, 1};
-        if (material != nullptr) {
-            if (material->HasProperty(disableAlpha) && material->GetFloat(disableAlpha) < 0.5f)
-                color.a *= std::clamp(1.0f - material->GetFloat(transparentFx), 0.0f, 1.0f);
-            auto named = material->GetTexture(baseMap);
-            if (!named)
-                named = material->GetTexture(mainTex);
-            if (named && !named->name.empty()) {
-                texture = SceneTexture::Missing;
-                const std::string& key = named->name;
-                size_t slash = key.rfind('/');
-                const Ui::SpriteAtlas* atlas =
-                    slash == std::string::npos ? nullptr
-                                               : Ui::SpriteLibrary::Of(*runtime).Loaded(key.substr(0, slash));
-                const Ui::Sprite* sprite = atlas != nullptr ? atlas->GetSprite(key.substr(slash + 1)) : nullptr;
-                if (sprite != nullptr && sprite->page && sprite->page->width > 0 && sprite->page->height > 0) {
-                    texture = SceneTexture::Page;
-                    page = sprite->page;
-                    float w = static_cast<float>(page->width), h = static_cast<float>(page->height);
-                    // Pages keep their rows from the top; texture v runs up from the sprite's lower edge.
-                    uv[0] = sprite->x / w;
-                    uv[1] = (sprite->y + sprite->height) / h;
-                    uv[2] = sprite->width / w;
-                    uv[3] = -sprite->height / h;
-                } else {
-                    LogOnce("Texture '" + key + "' on '" + renderer.transform().GetPath() +
-                            "' is not in a loaded atlas; drawing the marked look");
-                }
-            }
-        }
-        if (color.a <= 0.0f)
+        const Look& look = LookOf(material);
+        if (!look.missingTexture.empty())
+            LogOnce("Texture '" + look.missingTexture + "' on '" + renderer.transform().GetPath() +
+                    "' is not in a loaded atlas; drawing the marked look");
+        if (look.color.a <= 0.0f)
             continue;
         SceneInstance instance;
-        Fill(instance, world, color, uv);
-        Add(mesh, sub, texture, page, color.a < 0.999f, false, instance);
+        Fill(instance, world, look.color, look.uv);
+        Add(mesh, sub, look.texture, look.page, look.color.a < 0.999f, false, instance);
     }
 }
 

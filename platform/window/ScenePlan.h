@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/Object.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/Screen.h"
 #include "platform/render/Camera.h"
@@ -18,6 +19,7 @@ class Runtime;
 }
 namespace Korvel::Platform::Render {
 class Mesh;
+class MeshFilter;
 class Material;
 class Renderer;
 }  // namespace Korvel::Platform::Render
@@ -92,6 +94,16 @@ private:
         std::vector<SceneInstance> instances;
     };
 
+    // What a material draws with this frame (materials are shared by many renderers: worked out once).
+    struct Look {
+        Render::Color color;
+        SceneTexture texture = SceneTexture::White;
+        std::shared_ptr<const Ui::AtlasPage> page;
+        float uv[4] = {0, 0, 1, 1};
+        std::string missingTexture;  // the name that was not found
+    };
+    const Look& LookOf(const Render::Material* material);
+
     void BuildPass(Engine::Runtime& runtime, const Render::Camera& camera, int screenWidth, int screenHeight);
     void AddRenderer(Render::Renderer& renderer, uint32_t mask, std::shared_ptr<const Render::Mesh> mesh,
                      const Engine::Matrix4x4& world);
@@ -104,10 +116,21 @@ private:
     Engine::Runtime* runtime = nullptr;
     std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex;
     std::vector<Pending> pending;
-    std::vector<Render::Renderer*> renderers;
     std::shared_ptr<const Render::Mesh> markedBox;
     std::shared_ptr<const Render::Mesh> billboard;
     std::set<std::string> logged;
+    std::unordered_map<const Render::Material*, Look> looks;
+    // What each listed renderer is, found once: its kind and its object's mesh filter, held by id.
+    struct Kind {
+        Engine::ObjectId renderer;
+        int kind = 0;  // 0 mesh filter, 1 skinned, 2 trail
+        Engine::ObjectId filterId;
+        Render::MeshFilter* filter = nullptr;
+        uint64_t seen = 0;
+    };
+    Kind& KindOf(Render::Renderer& renderer);
+    std::unordered_map<const Render::Renderer*, Kind> kinds;
+    uint64_t frame = 0;
 };
 
 // The world matrix of a transform: its local pose through every parent.

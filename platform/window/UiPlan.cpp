@@ -18,9 +18,35 @@ namespace {
 constexpr float noFill[4] = {-1, 0, 0, 1};
 }
 
+const Ui::TextLayout& UiPlan::LinesOf(const Ui::Label& label, float width) {
+    Measured& m = measured[&label];
+    if (m.seen == 0 || m.text != label.text() || m.font != label.font() || m.fontSize != label.fontSize ||
+        m.wrap != label.wrap || m.width != width) {
+        m.text = label.text();
+        m.font = label.font();
+        m.fontSize = label.fontSize;
+        m.wrap = label.wrap;
+        m.width = width;
+        m.layout = label.Lines();
+    }
+    m.seen = frame;
+    return m.layout;
+}
+
+float UiPlan::AscenderOf(Ui::TextMeasure& measure, const std::string& font, int size) {
+    auto key = std::make_pair(font, size);
+    auto it = ascenders.find(key);
+    if (it == ascenders.end())
+        it = ascenders.emplace(key, measure.Ascender(font, size)).first;
+    return it->second;
+}
+
 void UiPlan::Build(Engine::Runtime& runtime) {
     vertices.clear();
     batches.clear();
+    ++frame;
+    if (frame % 120 == 0)
+        std::erase_if(measured, [&](const auto& entry) { return entry.second.seen + 120 < frame; });
     const Ui::UiSystem& ui = Ui::UiSystem::Of(runtime);
     for (const Ui::DrawEntry& entry : ui.DrawList()) {
         if (entry.graphic == nullptr || entry.graphic->IsDestroyed() || entry.worldRect.width <= 0 ||
@@ -123,13 +149,13 @@ void UiPlan::AddLabel(Engine::Runtime& runtime, const Ui::DrawEntry& entry, cons
     if (c.a <= 0.0f || label.text().empty() || entry.rect == nullptr)
         return;
     Ui::TextMeasure& measure = Ui::TextMeasure::Of(runtime);
-    const Ui::TextLayout layout = label.Lines();
+    const Ui::TextLayout& layout = LinesOf(label, entry.rect->rect().width);
     if (layout.lines.empty())
         return;
     const float scale = std::max(entry.rect->WorldScale().y, 0.01f);
     const int pixelSize = std::max(1, static_cast<int>(std::lround(label.fontSize * scale)));
     const float lineHeight = layout.lineHeight * scale;
-    const float ascender = measure.Ascender(label.font(), pixelSize);
+    const float ascender = AscenderOf(measure, label.font(), pixelSize);
     const Ui::UiRect& r = entry.worldRect;
     const float total = lineHeight * static_cast<float>(layout.lines.size());
     const int anchor = static_cast<int>(label.alignment);
@@ -140,7 +166,6 @@ void UiPlan::AddLabel(Engine::Runtime& runtime, const Ui::DrawEntry& entry, cons
     const uint64_t generation = glyphs.generation;
     Use(UiTexture::Glyphs, nullptr, entry);
     const float inv = 1.0f / GlyphAtlas::Size;
-    std::vector<std::pair<const GlyphAtlas::Glyph*, float>> placed;
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         std::u32string text = Ui::Utf8::Decode(layout.lines[i].text);
         placed.clear();

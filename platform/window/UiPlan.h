@@ -1,7 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/ui/TextMeasure.h"
 
 #include "platform/window/GlyphAtlas.h"
 
@@ -53,11 +59,29 @@ public:
     GlyphAtlas glyphs;
 
 private:
+    // A label's lines as last measured, with what they were measured from: the same inputs give the same lines,
+    // so a label (or one made later at its address) is measured again only when one of them changes.
+    struct Measured {
+        std::string text, font;
+        int fontSize = 0;
+        bool wrap = true;
+        float width = 0;
+        Ui::TextLayout layout;
+        uint64_t seen = 0;
+    };
+    const Ui::TextLayout& LinesOf(const Ui::Label& label, float width);
+    float AscenderOf(Ui::TextMeasure& measure, const std::string& font, int size);
+
     void AddImage(const Ui::DrawEntry& entry, const Ui::Image& image);
     void AddLabel(Engine::Runtime& runtime, const Ui::DrawEntry& entry, const Ui::Label& label);
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const float color[4],
               const float fill[4], bool coverage);
     void Use(UiTexture texture, const std::shared_ptr<const Ui::AtlasPage>& page, const Ui::DrawEntry& entry);
+
+    std::unordered_map<const Ui::Label*, Measured> measured;
+    std::map<std::pair<std::string, int>, float> ascenders;
+    uint64_t frame = 0;
+    std::vector<std::pair<const GlyphAtlas::Glyph*, float>> placed;
 };
 
 }  // namespace Korvel::Platform::Window
