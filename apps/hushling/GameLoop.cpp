@@ -162,13 +162,17 @@ int RunGameLoop(const GameLoopOptions& options) {
             }
             boot.reset();
         }
-        if (!simulated) {
+        // A window showing frames in step with the display paces the loop itself.
+        const bool displayPaces = window && window->PacesFrames(fps);
+        if (!simulated && !displayPaces) {
             next += std::chrono::nanoseconds(1000000000LL / fps);
             auto now = std::chrono::steady_clock::now();
             if (next > now)
                 std::this_thread::sleep_until(next);
             else
                 next = now;  // running late: don't try to catch up with a burst of frames
+        } else {
+            next = std::chrono::steady_clock::now();
         }
     }
     Engine::Log::Info("Hushling stopped after " + std::to_string(frame) + " frames");

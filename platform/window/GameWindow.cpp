@@ -223,6 +223,15 @@ void GameWindow::Present() {
 
 void GameWindow::Finish() { glFinish(); }
 
+bool GameWindow::PacesFrames(int framesPerSecond) const {
+    if (SDL_GL_GetSwapInterval() == 0)
+        return false;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(state->window), &mode) != 0 || mode.refresh_rate <= 0)
+        return false;  // a display that names no rate (a virtual one) may not wait at all
+    return mode.refresh_rate <= framesPerSecond + 1;
+}
+
 int GameWindow::pixelWidth() const { return state->pixelWidth; }
 int GameWindow::pixelHeight() const { return state->pixelHeight; }
 

@@ -45,6 +45,9 @@ public:
     void Submit();
     // Writes a requested screenshot and shows the frame.
     void Present();
+    // True when showing a frame waits for the display (vsync) and the display refreshes no faster than
+    // `framesPerSecond`: then each presented frame already takes a frame's time.
+    bool PacesFrames(int framesPerSecond) const;
     // Waits for the GL to finish what was submitted (benchmarks).
     void Finish();
 
