@@ -10,6 +10,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
+#include "platform/engine/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/engine/Screen.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/ScenePlan.h"
@@ -59,8 +59,8 @@ struct Frame {
         }
         for (int i = 0; i < props; ++i) {
             Engine::GameObject* go = Engine::GameObject::Create("Prop");
-            go->transform().SetPosition(Engine::Vector3(static_cast<float>(i % 50) * 2 - 50, 0.5f,
-                                                        static_cast<float>(i / 50) * 2 - 40));
+            go->transform().SetPosition(
+                Engine::Vector3(static_cast<float>(i % 50) * 2 - 50, 0.5f, static_cast<float>(i / 50) * 2 - 40));
             go->AddComponent<Render::MeshFilter>()->SetSharedMesh(
                 Render::RenderSystem::Of(runtime).Primitive(kinds[i % 3]));
             go->AddComponent<Render::MeshRenderer>()->SetSharedMaterial(materials[i % 6]);
@@ -133,9 +133,15 @@ void DrawCallsOf2000PropsAnd500Widgets(benchmark::State& state) {
     state.counters["uiVertices"] = static_cast<double>(ui.vertices.size());
 }
 
-void SubmitEmptyFrame(benchmark::State& state) { Submit(state, 0, 0, false); }
-void Submit2000PropsAnd500Widgets(benchmark::State& state) { Submit(state, 2000, 500, false); }
-void Submit2000PropsAnd500WidgetsOwnWork(benchmark::State& state) { Submit(state, 2000, 500, true); }
+void SubmitEmptyFrame(benchmark::State& state) {
+    Submit(state, 0, 0, false);
+}
+void Submit2000PropsAnd500Widgets(benchmark::State& state) {
+    Submit(state, 2000, 500, false);
+}
+void Submit2000PropsAnd500WidgetsOwnWork(benchmark::State& state) {
+    Submit(state, 2000, 500, true);
+}
 
 }  // namespace
 

@@ -22,8 +22,42 @@ double PlayedClipSeconds(const VoiceMix& v) {
     return v.to <= v.from ? v.from - v.to : v.from;
 }
 
+namespace {
+
+// One voice into `count` output frames of OutChannels (1 or 2). A clip frame is `stride` samples; a stereo clip
+// plays its first two.
+template <int OutChannels, bool StereoClip>
+void MixOne(const float* data, int stride, int64_t clipFrames, double head, double step, bool wrapped, float gain,
+            int64_t count, float* out) {
+    const double end = static_cast<double>(clipFrames);
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t at = static_cast<int64_t>(head);
+        const int64_t next = at + 1 < clipFrames ? at + 1 : (wrapped ? 0 : at);
+        const float t = static_cast<float>(head - static_cast<double>(at));
+        const float* a = data + at * stride;
+        const float* b = data + next * stride;
+        const float left = a[0] + (b[0] - a[0]) * t;
+        const float right = StereoClip ? a[1] + (b[1] - a[1]) * t : left;
+        float* frame = out + i * OutChannels;
+        if constexpr (OutChannels == 1) {
+            frame[0] += (StereoClip ? 0.5f * (left + right) : left) * gain;
+        } else {
+            frame[0] += left * gain;
+            frame[1] += right * gain;
+        }
+        // Round the clip's end (looping voices go round; the rest stop before their count runs past it).
+        head += step;
+        if (head >= end)
+            head -= end;
+        else if (head < 0)
+            head += end;
+    }
+}
+
+}  // namespace
+
 void MixVoices(std::span<const VoiceMix> voices, int sampleRate, int channels, std::span<float> out) {
-    if (sampleRate <= 0 || channels < 1)
+    if (sampleRate <= 0 || (channels != 1 && channels != 2))
         return;
     const int64_t frames = static_cast<int64_t>(out.size()) / channels;
     for (const VoiceMix& v : voices) {
@@ -33,41 +67,24 @@ void MixVoices(std::span<const VoiceMix> voices, int sampleRate, int channels, s
         const double played = PlayedClipSeconds(v);
         if (played <= 0.0)
             continue;
-        const double clipFramesPerOut = static_cast<double>(v.pitch) * clip->frequency() / sampleRate;
+        const double step = static_cast<double>(v.pitch) * clip->frequency() / sampleRate;
         const int64_t count =
             std::min<int64_t>(frames, static_cast<int64_t>(std::ceil(played * sampleRate / std::fabs(v.pitch))));
         const int64_t clipFrames = clip->samples();
-        const int clipChannels = clip->channels();
+        double head = std::fmod(v.from * clip->frequency(), static_cast<double>(clipFrames));
+        if (head < 0)
+            head += static_cast<double>(clipFrames);
         const float* data = clip->data().data();
-        double head = v.from * clip->frequency();
-        for (int64_t i = 0; i < count; ++i) {
-            // Wrap the head into the clip: looping voices go round, the rest stop before their count runs past.
-            double position = std::fmod(head, static_cast<double>(clipFrames));
-            if (position < 0)
-                position += static_cast<double>(clipFrames);
-            const int64_t at = static_cast<int64_t>(position);
-            const int64_t next = at + 1 < clipFrames ? at + 1 : (v.wrapped ? 0 : at);
-            const float t = static_cast<float>(position - static_cast<double>(at));
-            float left, right;
-            if (clipChannels >= 2) {
-                const float* a = data + at * clipChannels;
-                const float* b = data + next * clipChannels;
-                left = a[0] + (b[0] - a[0]) * t;
-                right = a[1] + (b[1] - a[1]) * t;
-            } else {
-                const float a = data[at * clipChannels];
-                const float b = data[next * clipChannels];
-                left = right = a + (b - a) * t;
-            }
-            float* frame = out.data() + i * channels;
-            if (channels == 1) {
-                frame[0] += (clipChannels >= 2 ? 0.5f * (left + right) : left) * v.gain;
-            } else {
-                frame[0] += left * v.gain;
-                frame[1] += right * v.gain;
-            }
-            head += clipFramesPerOut;
-        }
+        const int stride = clip->channels();
+        const bool stereo = stride >= 2;
+        if (channels == 1 && stereo)
+            MixOne<1, true>(data, stride, clipFrames, head, step, v.wrapped, v.gain, count, out.data());
+        else if (channels == 1)
+            MixOne<1, false>(data, stride, clipFrames, head, step, v.wrapped, v.gain, count, out.data());
+        else if (stereo)
+            MixOne<2, true>(data, stride, clipFrames, head, step, v.wrapped, v.gain, count, out.data());
+        else
+            MixOne<2, false>(data, stride, clipFrames, head, step, v.wrapped, v.gain, count, out.data());
     }
 }
 

@@ -72,8 +72,8 @@ std::unique_ptr<GameWindow> GameWindow::Open(Engine::Runtime& runtime, const Win
     const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && (asked == nullptr || driver != asked)) {
-        error = "no display (SDL found only its '" + driver + "' video driver; set DISPLAY, or SDL_VIDEODRIVER=" +
-                driver + " to draw off screen)";
+        error = "no display (SDL found only its '" + driver +
+                "' video driver; set DISPLAY, or SDL_VIDEODRIVER=" + driver + " to draw off screen)";
         return nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -142,29 +142,29 @@ void GameWindow::PumpEvents() {
         }
         if (e.type == SDL_WINDOWEVENT) {
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(s.window, &ww, &wh);
-                SDL_GL_GetDrawableSize(s.window, &s.pixelWidth, &s.pixelHeight);
-                s.input.SetSizes(ww, wh, s.pixelWidth, s.pixelHeight);
-                Engine::ScreenState::Of(s.runtime).SetResolution(s.pixelWidth, s.pixelHeight);
-                break;
-            }
-            case SDL_WINDOWEVENT_MINIMIZED:
-                if (!s.runtime.IsPaused()) {
-                    s.pausedByMinimise = true;
-                    s.runtime.SetPaused(true);
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    int ww = 0, wh = 0;
+                    SDL_GetWindowSize(s.window, &ww, &wh);
+                    SDL_GL_GetDrawableSize(s.window, &s.pixelWidth, &s.pixelHeight);
+                    s.input.SetSizes(ww, wh, s.pixelWidth, s.pixelHeight);
+                    Engine::ScreenState::Of(s.runtime).SetResolution(s.pixelWidth, s.pixelHeight);
+                    break;
                 }
-                break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_MAXIMIZED:
-                if (s.pausedByMinimise) {
-                    s.pausedByMinimise = false;
-                    s.runtime.SetPaused(false);
-                }
-                break;
-            default:
-                break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (!s.runtime.IsPaused()) {
+                        s.pausedByMinimise = true;
+                        s.runtime.SetPaused(true);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    if (s.pausedByMinimise) {
+                        s.pausedByMinimise = false;
+                        s.runtime.SetPaused(false);
+                    }
+                    break;
+                default:
+                    break;
             }
             continue;
         }
@@ -221,7 +221,9 @@ void GameWindow::Present() {
         s.textures->Purge();
 }
 
-void GameWindow::Finish() { glFinish(); }
+void GameWindow::Finish() {
+    glFinish();
+}
 
 bool GameWindow::PacesFrames(int framesPerSecond) const {
     if (SDL_GL_GetSwapInterval() == 0)
@@ -232,7 +234,11 @@ bool GameWindow::PacesFrames(int framesPerSecond) const {
     return mode.refresh_rate <= framesPerSecond + 1;
 }
 
-int GameWindow::pixelWidth() const { return state->pixelWidth; }
-int GameWindow::pixelHeight() const { return state->pixelHeight; }
+int GameWindow::pixelWidth() const {
+    return state->pixelWidth;
+}
+int GameWindow::pixelHeight() const {
+    return state->pixelHeight;
+}
 
 }  // namespace Korvel::Platform::Window

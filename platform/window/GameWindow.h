@@ -25,8 +25,7 @@ struct WindowOptions {
 class GameWindow {
 public:
     // nullptr with the reason when there is no display or no OpenGL 3.3 core context.
-    static std::unique_ptr<GameWindow> Open(Engine::Runtime& runtime, const WindowOptions& options,
-                                            std::string& error);
+    static std::unique_ptr<GameWindow> Open(Engine::Runtime& runtime, const WindowOptions& options, std::string& error);
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;

@@ -53,6 +53,8 @@ bool GlProgram::Build(const char* vertexSource, const char* fragmentSource, std:
     return false;
 }
 
-int GlProgram::Uniform(const char* name) const { return glGetUniformLocation(program, name); }
+int GlProgram::Uniform(const char* name) const {
+    return glGetUniformLocation(program, name);
+}
 
 }  // namespace Korvel::Platform::Window

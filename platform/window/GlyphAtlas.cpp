@@ -6,7 +6,9 @@
 
 namespace Korvel::Platform::Window {
 
-GlyphAtlas::GlyphAtlas() { Reset(); }
+GlyphAtlas::GlyphAtlas() {
+    Reset();
+}
 
 void GlyphAtlas::Reset() {
     page.assign(static_cast<size_t>(Size) * Size, 0);

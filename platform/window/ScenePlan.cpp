@@ -27,7 +27,9 @@ constexpr int TransparentFlag = 1;
 constexpr int UnlitFlag = 2;
 const Render::Color markedColor{1.0f, 0.0f, 1.0f, 1.0f};
 
-int PropertyId(const char* name) { return Render::Shader::PropertyToID(name); }
+int PropertyId(const char* name) {
+    return Render::Shader::PropertyToID(name);
+}
 
 Matrix4x4 Perspective(float fovDegrees, float aspect, float nearPlane, float farPlane) {
     Matrix4x4 p = Matrix4x4::zero;
@@ -163,7 +165,7 @@ ScenePlan::Kind& ScenePlan::KindOf(Render::Renderer& renderer) {
         k.renderer = renderer.Id();
         k.kind = dynamic_cast<Render::SkinnedMeshRenderer*>(&renderer) != nullptr ? 1
                  : dynamic_cast<Render::TrailRenderer*>(&renderer) != nullptr     ? 2
-                                                                                   : 0;
+                                                                                  : 0;
     }
     // The filter is held by id: one destroyed (or never there) is looked for again.
     if (k.kind == 0 && (k.filter == nullptr || !runtime->Objects().IsAlive(k.filterId))) {
@@ -244,8 +246,7 @@ void ScenePlan::AddRenderer(Render::Renderer& renderer, uint32_t mask, std::shar
 void ScenePlan::AddParticles(Engine::Runtime& rt, uint32_t mask, const Quaternion& facing) {
     Render::RenderSystem& render = Render::RenderSystem::Of(rt);
     auto visible = [&](const Engine::Component& c) {
-        return !c.IsDestroyed() && c.isActiveAndEnabled() &&
-               (mask & (1u << (c.gameObject()->layer() & 31))) != 0;
+        return !c.IsDestroyed() && c.isActiveAndEnabled() && (mask & (1u << (c.gameObject()->layer() & 31))) != 0;
     };
     for (Render::ParticleSystem* system : render.particles.All()) {
         if (system == nullptr || !visible(*system))
@@ -289,8 +290,9 @@ void ScenePlan::AddParticles(Engine::Runtime& rt, uint32_t mask, const Quaternio
 void ScenePlan::Add(const std::shared_ptr<const Render::Mesh>& mesh, int subMesh, SceneTexture texture,
                     const std::shared_ptr<const Ui::AtlasPage>& page, bool transparent, bool unlit,
                     const SceneInstance& instance) {
-    const void* textureKey = texture == SceneTexture::Page ? static_cast<const void*>(page.get())
-                                                           : reinterpret_cast<const void*>(static_cast<uintptr_t>(texture));
+    const void* textureKey = texture == SceneTexture::Page
+                                 ? static_cast<const void*>(page.get())
+                                 : reinterpret_cast<const void*>(static_cast<uintptr_t>(texture));
     BatchKey key{mesh.get(), subMesh, textureKey, (transparent ? TransparentFlag : 0) | (unlit ? UnlitFlag : 0)};
     auto [it, added] = batchIndex.try_emplace(key, 0);
     if (added) {

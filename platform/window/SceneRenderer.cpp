@@ -107,7 +107,8 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const std::shared_ptr<const Render
     for (size_t i = 0; i < positions.size(); ++i) {
         Engine::Vector3 n = i < normals.size() ? normals[i] : Engine::Vector3(0, 1, 0);
         Engine::Vector2 t = i < uvs.size() ? uvs[i] : Engine::Vector2(0, 0);
-        interleaved.insert(interleaved.end(), {positions[i].x, positions[i].y, positions[i].z, n.x, n.y, n.z, t.x, t.y});
+        interleaved.insert(interleaved.end(),
+                           {positions[i].x, positions[i].y, positions[i].z, n.x, n.y, n.z, t.x, t.y});
     }
     std::vector<unsigned> indices;
     indices.reserve(indexCount);
@@ -132,8 +133,8 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const std::shared_ptr<const Render
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glGenBuffers(1, &gpu.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)),
-                 indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)), indices.data(),
+                 GL_STATIC_DRAW);
     for (GLuint a = 3; a <= 8; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -182,16 +183,16 @@ void SceneRenderer::Draw(const ScenePlan& plan, GlTextures& textures) {
         glScissor(pass.viewport[0], pass.viewport[1], pass.viewport[2], pass.viewport[3]);
         glDepthMask(GL_TRUE);
         switch (pass.clear) {
-        case Render::CameraClearFlags::Skybox:
-        case Render::CameraClearFlags::SolidColor:
-            glClearColor(pass.background.r, pass.background.g, pass.background.b, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            break;
-        case Render::CameraClearFlags::Depth:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            break;
-        case Render::CameraClearFlags::Nothing:
-            break;
+            case Render::CameraClearFlags::Skybox:
+            case Render::CameraClearFlags::SolidColor:
+                glClearColor(pass.background.r, pass.background.g, pass.background.b, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            case Render::CameraClearFlags::Depth:
+                glClear(GL_DEPTH_BUFFER_BIT);
+                break;
+            case Render::CameraClearFlags::Nothing:
+                break;
         }
         glDisable(GL_SCISSOR_TEST);
         glEnable(GL_DEPTH_TEST);

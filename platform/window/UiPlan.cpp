@@ -84,8 +84,8 @@ void UiPlan::Use(UiTexture texture, const std::shared_ptr<const Ui::AtlasPage>& 
     batches.push_back(std::move(batch));
 }
 
-void UiPlan::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                  const float color[4], const float fill[4], bool coverage) {
+void UiPlan::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const float color[4],
+                  const float fill[4], bool coverage) {
     auto corner = [&](float x, float y, float u, float v, float lu, float lv) {
         vertices.push_back({x, y, u, v, color[0], color[1], color[2], color[3], lu, lv, fill[0], fill[1], fill[2],
                             fill[3], coverage ? 1.0f : 0.0f});
@@ -186,8 +186,8 @@ void UiPlan::AddLabel(Engine::Runtime& runtime, const Ui::DrawEntry& entry, cons
             float x0 = x + std::round(at) + g->left;
             float y1 = baseline + g->top;
             float y0 = y1 - g->height;
-            Quad(x0, y0, x0 + g->width, y1, g->x * inv, (g->y + g->height) * inv, (g->x + g->width) * inv,
-                 g->y * inv, color, noFill, true);
+            Quad(x0, y0, x0 + g->width, y1, g->x * inv, (g->y + g->height) * inv, (g->x + g->width) * inv, g->y * inv,
+                 color, noFill, true);
         }
     }
 }

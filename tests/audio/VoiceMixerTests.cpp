@@ -68,10 +68,16 @@ TEST(VoiceMixer, PitchResamplesLoopsWrapAndStoppedVoicesEndAtTheClipsEnd) {
         VoiceMix voice;
         std::vector<float> expected;  // mono output, 4 frames
     } cases[] = {
-        {"double pitch skips every other sample", {ramp.get(), 0.0 * ms, 1.0 * ms, false, 2.0f, 1.0f}, {0, 0.25f, 0.5f, 0.75f}},
-        {"half pitch interpolates", {ramp.get(), 0.0 * ms, 0.25 * ms, false, 0.5f, 1.0f}, {0, 0.0625f, 0.125f, 0.1875f}},
+        {"double pitch skips every other sample",
+         {ramp.get(), 0.0 * ms, 1.0 * ms, false, 2.0f, 1.0f},
+         {0, 0.25f, 0.5f, 0.75f}},
+        {"half pitch interpolates",
+         {ramp.get(), 0.0 * ms, 0.25 * ms, false, 0.5f, 1.0f},
+         {0, 0.0625f, 0.125f, 0.1875f}},
         {"a loop goes round its end", {ramp.get(), 0.75 * ms, 0.25 * ms, true, 1.0f, 1.0f}, {0.75f, 0.875f, 0, 0.125f}},
-        {"a voice that ran off the end stops there", {ramp.get(), 0.75 * ms, 0.0 * ms, false, 1.0f, 1.0f}, {0.75f, 0.875f, 0, 0}},
+        {"a voice that ran off the end stops there",
+         {ramp.get(), 0.75 * ms, 0.0 * ms, false, 1.0f, 1.0f},
+         {0.75f, 0.875f, 0, 0}},
         {"backwards", {ramp.get(), 0.5 * ms, 0.0 * ms, false, -1.0f, 1.0f}, {0.5f, 0.375f, 0.25f, 0.125f}},
         {"muted", {ramp.get(), 0.0 * ms, 0.5 * ms, false, 1.0f, 0.0f}, {0, 0, 0, 0}},
         {"no clip", {nullptr, 0.0 * ms, 0.5 * ms, false, 1.0f, 1.0f}, {0, 0, 0, 0}},

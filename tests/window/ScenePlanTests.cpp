@@ -63,7 +63,8 @@ TEST(ScenePlans, OnlyEnabledRenderersOnActiveObjectsInTheCamerasMaskAreDrawn) {
         size_t drawn;
     } cases[] = {
         {"as made", [](Scene&, Engine::GameObject*) {}, 2},
-        {"renderer disabled", [](Scene&, Engine::GameObject* go) { go->GetComponent<Render::MeshRenderer>()->SetEnabled(false); }, 1},
+        {"renderer disabled",
+         [](Scene&, Engine::GameObject* go) { go->GetComponent<Render::MeshRenderer>()->SetEnabled(false); }, 1},
         {"object inactive", [](Scene&, Engine::GameObject* go) { go->SetActive(false); }, 1},
         {"object destroyed", [](Scene&, Engine::GameObject* go) { Engine::Object::Destroy(go); }, 1},
         {"layer outside the mask",

@@ -29,8 +29,8 @@ bool ShootFrame(AppTest::Game& game, Platform::Window::GameWindow& window, const
 TEST(WindowScreenshots, TheGameDrawsItsLoginAndLoadingScreensAndTheGuestGoesOn) {
     AppTest::Game game;
     std::string error;
-    auto window = Platform::Window::GameWindow::Open(game.runtime, {.width = 1280, .height = 720, .vsync = false},
-                                                     error);
+    auto window =
+        Platform::Window::GameWindow::Open(game.runtime, {.width = 1280, .height = 720, .vsync = false}, error);
     ASSERT_TRUE(window) << error;
     Platform::Ui::UiDriver driver(game.runtime);
     game.Boot();

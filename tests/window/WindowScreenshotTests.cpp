@@ -34,9 +34,9 @@ using WindowTest::ExpectNotBlankOrBlack;
 Picture Shot(const std::string& name, int frames, const std::string& extra = "") {
     const std::string path = WindowTest::OutputPath(name);
     std::remove(path.c_str());
-    int code = WindowTest::RunGame("--fast --window 1280x720 --frames " + std::to_string(frames) + " --screenshot '" +
-                                       path + "' " + extra,
-                                   name + ".log");
+    int code = WindowTest::RunGame(
+        "--fast --window 1280x720 --frames " + std::to_string(frames) + " --screenshot '" + path + "' " + extra,
+        name + ".log");
     EXPECT_EQ(code, 0) << "see " << WindowTest::OutputPath(name + ".log");
     Picture p;
     std::string error;
@@ -58,8 +58,8 @@ namespace {
 // A stage: a camera, a red box on the left, a blue sphere on the right, a white box made see-through in front of
 // a green one, a renderer with no mesh, and an English and a Thai label over all of it.
 struct Stage {
-    Engine::Runtime runtime{nullptr, Engine::RuntimeOptions{.dataDirectory = HUSHLING_REPOSITORY_DATA,
-                                                           .echoLog = false}};
+    Engine::Runtime runtime{nullptr,
+                            Engine::RuntimeOptions{.dataDirectory = HUSHLING_REPOSITORY_DATA, .echoLog = false}};
     Engine::Runtime::Scope scope{runtime};
     std::unique_ptr<Platform::Window::GameWindow> window;
     Platform::Render::Camera* camera = nullptr;
@@ -187,7 +187,9 @@ TEST(WindowScreenshots, ABadSizeOrAScreenshotWithoutAWindowIsRefusedClearly) {
     EXPECT_EQ(WindowTest::RunGame("--window 12by7 --frames 1", "bad-size.log"), 2);
     EXPECT_EQ(WindowTest::RunGame("--headless --frames 1 --screenshot x.png", "headless-shot.log"), 2);
     // Without a display the game still runs headless, saying why.
-    EXPECT_EQ(WindowTest::RunGame("--fast --frames 3 --window 320x200", "no-display.log", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 0);
+    EXPECT_EQ(WindowTest::RunGame("--fast --frames 3 --window 320x200", "no-display.log",
+                                  "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"),
+              0);
     EXPECT_NE(WindowTest::ReadText(WindowTest::OutputPath("no-display.log")).find("No window (no display"),
               std::string::npos);
 }

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 
 namespace WindowTest {
 
@@ -144,8 +144,9 @@ std::string OutputPath(const std::string& name) {
 
 int RunGame(const std::string& arguments, const std::string& logName, const std::string& environment) {
     // The game's sound goes to a file beside the pictures, not into the working folder.
-    std::string command = "env SDL_DISKAUDIOFILE='" + OutputPath(logName + ".f32") + "' " + environment + " '" + HUSHLING_PROGRAM + "' --data '" + HUSHLING_REPOSITORY_DATA + "' " +
-                          arguments + " > '" + OutputPath(logName) + "' 2>&1";
+    std::string command = "env SDL_DISKAUDIOFILE='" + OutputPath(logName + ".f32") + "' " + environment + " '" +
+                          HUSHLING_PROGRAM + "' --data '" + HUSHLING_REPOSITORY_DATA + "' " + arguments + " > '" +
+                          OutputPath(logName) + "' 2>&1";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
