@@ -123,6 +123,7 @@ void ScenePlan::BuildPass(Engine::Runtime& rt, const Render::Camera& camera, int
     const uint32_t mask = camera.cullingMask.value;
 
     batchIndex.clear();
+    lastBatch = SIZE_MAX;
     for (Pending& p : pending)
         p.instances.clear();
     for (Render::Renderer* renderer : Render::RenderSystem::Of(rt).renderers.All()) {
@@ -294,6 +295,11 @@ void ScenePlan::Add(const std::shared_ptr<const Render::Mesh>& mesh, int subMesh
                                  ? static_cast<const void*>(page.get())
                                  : reinterpret_cast<const void*>(static_cast<uintptr_t>(texture));
     BatchKey key{mesh.get(), subMesh, textureKey, (transparent ? TransparentFlag : 0) | (unlit ? UnlitFlag : 0)};
+    // Neighbouring renderers mostly share their batch (props placed in runs).
+    if (lastBatch < pending.size() && lastKey == key) {
+        pending[lastBatch].instances.push_back(instance);
+        return;
+    }
     auto [it, added] = batchIndex.try_emplace(key, 0);
     if (added) {
         // Batches of earlier frames keep their instance storage: look for one with the same key first.
@@ -319,6 +325,8 @@ void ScenePlan::Add(const std::shared_ptr<const Render::Mesh>& mesh, int subMesh
         it->second = found;
     }
     pending[it->second].instances.push_back(instance);
+    lastKey = key;
+    lastBatch = it->second;
 }
 
 }  // namespace Korvel::Platform::Window

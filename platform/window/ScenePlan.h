@@ -115,6 +115,8 @@ private:
 
     Engine::Runtime* runtime = nullptr;
     std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex;
+    BatchKey lastKey{};
+    size_t lastBatch = SIZE_MAX;
     std::vector<Pending> pending;
     std::shared_ptr<const Render::Mesh> markedBox;
     std::shared_ptr<const Render::Mesh> billboard;
