@@ -166,3 +166,20 @@ TEST(ScenePlans, ParticlesAndTrailsDrawAsUnlitBillboardsWhileAlive) {
     trail->Clear();
     EXPECT_EQ(s.Drawn(), 0u) << "nothing left alive";
 }
+
+TEST(ScenePlans, ATextureNotInALoadedAtlasDrawsTheMarkedLookAndLogsOnce) {
+    Scene s;
+    auto material = std::make_shared<Render::Material>("Standard");
+    auto texture = std::make_shared<Render::Texture>();
+    texture->name = "ui/atlases/nowhere/crate";
+    material->SetTexture("_MainTex", texture);
+    s.Box("Crate", material);
+    s.Drawn();
+    s.Drawn();
+    ASSERT_EQ(s.plan.passes[0].batches.size(), 1u);
+    EXPECT_EQ(s.plan.passes[0].batches[0].texture, Window::SceneTexture::Missing);
+    size_t lines = 0;
+    for (const auto& entry : s.log.Entries())
+        lines += entry.message.find("ui/atlases/nowhere/crate") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1u);
+}
