@@ -20,6 +20,10 @@ packages=(
   # UI atlases: stb_image decodes PNG pages in one call with no further dependency (SDL2_image would pull in
   # the whole SDL stack for headless builds that never open a window).
   libstb-dev
+  # The game window: SDL2 for the window, input and the audio device; libepoxy resolves the OpenGL 3.3 core
+  # functions at run time (no generated loader in the tree); Mesa's software GL and Xvfb draw the window's
+  # screenshots in CI without a screen (xvfb-run needs xauth). Screenshots are PNGs through stb_image_write.
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri xvfb xauth
   clang libclang-rt-14-dev
   nodejs
 )

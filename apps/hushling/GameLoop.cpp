@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/audio/AudioEngine.h"
 #include "platform/engine/Runtime.h"
+#include "platform/window/GameWindow.h"
+#include "platform/window/SdlAudioOutput.h"
 
 namespace Korvel::Hushling::App {
 
@@ -57,15 +60,38 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
             if (v == nullptr)
                 return std::nullopt;
             options.servicesAddress = *v;
+        } else if (a == "--screenshot") {
+            const std::string* v = value("--screenshot");
+            if (v == nullptr)
+                return std::nullopt;
+            options.screenshotPath = *v;
+        } else if (a == "--window") {
+            const std::string* v = value("--window");
+            if (v == nullptr)
+                return std::nullopt;
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(v->c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 16384 || h > 16384) {
+                error = "--window needs a size like 1280x720, not '" + *v + "'";
+                return std::nullopt;
+            }
+            options.windowWidth = w;
+            options.windowHeight = h;
         } else if (a == "--scene") {
             const std::string* v = value("--scene");
             if (v == nullptr)
                 return std::nullopt;
             options.bootScene = *v;
         } else {
-            error = "unknown option '" + a + "' (options: --headless, --frames N, --data DIR, --fast, --scene NAME, --services URL)";
+            error = "unknown option '" + a +
+                    "' (options: --headless, --frames N, --data DIR, --fast, --scene NAME, --services URL, "
+                    "--window WxH, --screenshot FILE)";
             return std::nullopt;
         }
+    }
+    if (!options.screenshotPath.empty() && (options.headless || !options.frames || *options.frames < 1)) {
+        error = "--screenshot FILE needs the window and --frames N (the last frame is written)";
+        return std::nullopt;
     }
     return options;
 }
@@ -87,8 +113,24 @@ int RunGameLoop(const GameLoopOptions& options) {
     runtimeOptions.dataDirectory = options.dataDirectory;
     Runtime runtime(clock, runtimeOptions);
     Runtime::Scope scope(runtime);
+    std::unique_ptr<Platform::Window::GameWindow> window;
     if (!options.headless) {
-        Engine::Log::Warning("No window system on this build: running headless");
+        std::string why;
+        Platform::Window::WindowOptions windowOptions;
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+        window = Platform::Window::GameWindow::Open(runtime, windowOptions, why);
+        if (!window) {
+            Engine::Log::Warning("No window (" + why + "): running headless");
+        } else if (auto speaker = Platform::Window::SdlAudioOutput::Open(why)) {
+            Platform::Audio::AudioEngine::Of(runtime).SetOutput(speaker);
+        } else {
+            Engine::Log::Warning("No sound (" + why + "): the mixer stays silent");
+        }
+    }
+    if (!options.screenshotPath.empty() && !window) {
+        Engine::Log::Error("No window to take the screenshot from");
+        return 1;
     }
 
     auto boot = runtime.Scenes().LoadSceneAsync(options.bootScene);
@@ -96,6 +138,9 @@ int RunGameLoop(const GameLoopOptions& options) {
     long frame = 0;
     auto next = std::chrono::steady_clock::now();
     while (!runtime.IsQuitting()) {
+        // The frame's input; closing the window quits.
+        if (window)
+            window->PumpEvents();
         if (stopRequested)
             runtime.Quit();
         if (options.frames && frame >= *options.frames)
@@ -105,6 +150,8 @@ int RunGameLoop(const GameLoopOptions& options) {
         int fps = runtime.targetFrameRate > 0 ? runtime.targetFrameRate : DefaultFrameRate;
         if (simulated)
             simulated->Advance(1.0 / fps);
+        if (window && !options.screenshotPath.empty() && frame + 1 == *options.frames)
+            window->RequestScreenshot(options.screenshotPath);
         runtime.Step();
         ++frame;
         if (boot && boot->isDone()) {
@@ -117,16 +164,29 @@ int RunGameLoop(const GameLoopOptions& options) {
         }
         if (options.frames && frame >= *options.frames)
             continue;  // the budget is spent: quit without waiting out a frame period
-        if (!simulated) {
+        // A window showing frames in step with the display paces the loop itself.
+        const bool displayPaces = window && window->PacesFrames(fps);
+        if (!simulated && !displayPaces) {
             next += std::chrono::nanoseconds(1000000000LL / fps);
             auto now = std::chrono::steady_clock::now();
             if (next > now)
                 std::this_thread::sleep_until(next);
             else
                 next = now;  // running late: don't try to catch up with a burst of frames
+        } else {
+            next = std::chrono::steady_clock::now();
         }
     }
     Engine::Log::Info("Hushling stopped after " + std::to_string(frame) + " frames");
+    if (!options.screenshotPath.empty() && !window->screenshotWritten() && exitCode == 0) {
+        if (window->screenshotError().empty())
+            Engine::Log::Error("The game stopped before frame " + std::to_string(*options.frames) +
+                               ": no screenshot written");
+        exitCode = 1;
+    }
+    // The mixer lets go of the device before the window closes the display.
+    Platform::Audio::AudioEngine::Of(runtime).SetOutput(nullptr);
+    window.reset();
     return exitCode;
 }
 

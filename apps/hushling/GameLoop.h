@@ -16,6 +16,11 @@ struct GameLoopOptions {
     std::string bootScene = "InitialLoading";
     // "http(s)://host:port" of the local service stack; "" keeps the deployment document's.
     std::string servicesAddress;
+    // Window size in screen points (--window WxH).
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    // A PNG of the last of --frames frames is written here (needs the window).
+    std::string screenshotPath;
 };
 
 // Parses the command line; on failure returns nullopt and writes the reason to `error`.

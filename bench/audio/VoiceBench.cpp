@@ -1,4 +1,5 @@
-// The silent mixer's per-frame cost with 1,000 concurrent voices, against the same frame without audio.
+// The silent mixer's per-frame cost with 1,000 concurrent voices, against the same frame without audio; and the
+// device mix of 64 voices into one 10 ms stereo buffer at 48 kHz.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/VoiceMixer.h"
 #include "platform/engine/Runtime.h"
 
 using namespace Korvel::Engine;
@@ -73,9 +75,35 @@ void MixerStepWith1000VoicesRendered(benchmark::State& state) {
         audio.Step(1.0 / 60);
     benchmark::DoNotOptimize(output->voices);
 }
+// 64 voices (mono and stereo clips, pitches from 0.5 to 2, two of them wrapping) mixed into 480 stereo frames.
+void Mix64VoicesInto10msBuffer(benchmark::State& state) {
+    auto mono = AudioClip::Create("mono", 44100, 1, 44100);
+    auto stereo = AudioClip::Create("stereo", 48000, 2, 48000);
+    std::vector<VoiceMix> voices(64);
+    for (int i = 0; i < 64; ++i) {
+        VoiceMix& v = voices[i];
+        v.clip = (i % 2 == 0 ? mono : stereo).get();
+        v.pitch = 0.5f + 1.5f * static_cast<float>(i) / 63.0f;
+        v.from = 0.1 + 0.01 * i;
+        v.to = v.from + 0.01 * v.pitch;
+        v.gain = 0.25f;
+        if (i % 32 == 31) {
+            v.from = v.clip->length() - 0.004;
+            v.to = 0.006 * v.pitch - 0.004;
+            v.wrapped = true;
+        }
+    }
+    std::vector<float> buffer(480 * 2);
+    for (auto _ : state) {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        MixVoices(voices, 48000, 2, buffer);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
 }  // namespace
 
 BENCHMARK(FrameWithoutAudio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameWith1000Voices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MixerStepWith1000VoicesRendered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Mix64VoicesInto10msBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

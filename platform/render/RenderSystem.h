@@ -21,6 +21,7 @@ class CameraBase;
 class CameraDriver;
 class Material;
 class ParticleSystem;
+class Renderer;
 class TrailRenderer;
 class VisualEffect;
 
@@ -47,6 +48,7 @@ public:
 
     // Internal to the components.
     ComponentList<Camera> cameras;
+    ComponentList<Renderer> renderers;  // enabled ones, in the order they were enabled
     ComponentList<ParticleSystem> particles;
     ComponentList<VisualEffect> effects;
     ComponentList<TrailRenderer> trails;

@@ -15,6 +15,19 @@ void Renderer::Fields(Engine::FieldVisitor& v) {
     v("materials", materialData);
 }
 
+Renderer::~Renderer() {
+    if (GetRuntime() != nullptr)
+        RenderSystem::Of(*GetRuntime()).renderers.Remove(this);
+}
+
+void Renderer::OnEnable() {
+    RenderSystem::Of(*GetRuntime()).renderers.Add(this);
+}
+
+void Renderer::OnDisable() {
+    RenderSystem::Of(*GetRuntime()).renderers.Remove(this);
+}
+
 void Renderer::Awake() {
     LoadStoredMaterials();
 }

@@ -16,6 +16,8 @@ enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
 // Enabled is the component's enabled flag. Main thread only.
 class Renderer : public Engine::Component {
 public:
+    ~Renderer() override;
+
     // Editor fields: shadowCastingMode (0..3), receiveShadows, sortingOrder, materials (each a material object or
     // a material file under the data folder, shared by every renderer naming it).
     void Fields(Engine::FieldVisitor& visitor) override;
@@ -44,6 +46,10 @@ protected:
     void Awake() override;
     // Builds the stored materials (once; what Awake does).
     void LoadStoredMaterials();
+    // Enabled renderers are listed in the runtime's RenderSystem for the window's per-frame pass; derived classes
+    // that override these call them.
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     std::vector<std::shared_ptr<Material>> materialList;

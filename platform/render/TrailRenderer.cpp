@@ -26,10 +26,12 @@ void TrailRenderer::Fields(Engine::FieldVisitor& v) {
 }
 
 void TrailRenderer::OnEnable() {
+    Renderer::OnEnable();
     RenderSystem::Of(*GetRuntime()).trails.Add(this);
 }
 
 void TrailRenderer::OnDisable() {
+    Renderer::OnDisable();
     RenderSystem::Of(*GetRuntime()).trails.Remove(this);
 }
 

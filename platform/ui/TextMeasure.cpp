@@ -95,22 +95,21 @@ TextMeasure::Face* TextMeasure::Find(const std::string& name) {
     return faces[name].get();
 }
 
-float TextMeasure::Advance(char32_t c, Face* primary, int size) {
-    Face* chosen = nullptr;
-    FT_UInt glyph = 0;
-    if (primary != nullptr && (glyph = FT_Get_Char_Index(primary->face, c)) != 0) {
-        chosen = primary;
-    } else {
-        for (const char* name : fallbackFonts) {
-            Face* f = Find(name);
-            if (f != nullptr && (glyph = FT_Get_Char_Index(f->face, c)) != 0) {
-                chosen = f;
-                break;
-            }
-        }
+TextMeasure::Face* TextMeasure::Choose(char32_t c, Face* primary, unsigned& glyph) {
+    glyph = 0;
+    if (primary != nullptr && (glyph = FT_Get_Char_Index(primary->face, c)) != 0)
+        return primary;
+    for (const char* name : fallbackFonts) {
+        Face* f = Find(name);
+        if (f != nullptr && (glyph = FT_Get_Char_Index(f->face, c)) != 0)
+            return f;
     }
-    if (chosen == nullptr)
-        chosen = primary != nullptr ? primary : Find(fallbackFonts[0]);
+    return primary != nullptr ? primary : Find(fallbackFonts[0]);
+}
+
+float TextMeasure::Advance(char32_t c, Face* primary, int size) {
+    FT_UInt glyph = 0;
+    Face* chosen = Choose(c, primary, glyph);
     if (chosen == nullptr)
         return size * 0.5f;
     uint64_t key = (static_cast<uint64_t>(size) << 32) | c;
@@ -141,8 +140,10 @@ TextLayout TextMeasure::Layout(std::string_view utf8, const std::string& font, i
     Face* primary = Find(font);
     Face* metrics = primary != nullptr ? primary : Find(fallbackFonts[0]);
     if (metrics != nullptr) {
-        FT_Set_Pixel_Sizes(metrics->face, 0, static_cast<FT_UInt>(size));
-        metrics->currentSize = size;
+        if (metrics->currentSize != size) {
+            FT_Set_Pixel_Sizes(metrics->face, 0, static_cast<FT_UInt>(size));
+            metrics->currentSize = size;
+        }
         out.lineHeight = static_cast<float>(metrics->face->size->metrics.height) / 64.0f;
     } else {
         out.lineHeight = size * 1.2f;
@@ -193,6 +194,48 @@ TextLayout TextMeasure::Layout(std::string_view utf8, const std::string& font, i
     }
     emit(line);
     return out;
+}
+
+bool TextMeasure::RenderGlyph(char32_t c, const std::string& font, int size, GlyphBitmap& out) {
+    out = GlyphBitmap{};
+    if (size < 1)
+        return false;
+    FT_UInt glyph = 0;
+    Face* chosen = Choose(c, Find(font), glyph);
+    if (chosen == nullptr)
+        return false;
+    if (chosen->currentSize != size) {
+        FT_Set_Pixel_Sizes(chosen->face, 0, static_cast<FT_UInt>(size));
+        chosen->currentSize = size;
+    }
+    if (FT_Load_Glyph(chosen->face, glyph, FT_LOAD_RENDER) != 0)
+        return false;
+    const FT_GlyphSlot slot = chosen->face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    out.advance = static_cast<float>(slot->advance.x) / 64.0f;
+    out.left = slot->bitmap_left;
+    out.top = slot->bitmap_top;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+        return true;  // an outline-less glyph (a space) draws nothing but still advances
+    out.width = static_cast<int>(bitmap.width);
+    out.height = static_cast<int>(bitmap.rows);
+    out.coverage.resize(static_cast<size_t>(out.width) * out.height);
+    for (int row = 0; row < out.height; ++row)
+        for (int col = 0; col < out.width; ++col)
+            out.coverage[static_cast<size_t>(row) * out.width + col] = bitmap.buffer[row * bitmap.pitch + col];
+    return true;
+}
+
+float TextMeasure::Ascender(const std::string& font, int size) {
+    Face* primary = Find(font);
+    Face* metrics = primary != nullptr ? primary : Find(fallbackFonts[0]);
+    if (metrics == nullptr)
+        return size * 0.8f;
+    if (metrics->currentSize != size) {
+        FT_Set_Pixel_Sizes(metrics->face, 0, static_cast<FT_UInt>(size));
+        metrics->currentSize = size;
+    }
+    return static_cast<float>(metrics->face->size->metrics.ascender) / 64.0f;
 }
 
 }  // namespace Korvel::Platform::Ui

@@ -17,6 +17,16 @@ struct TextLine {
     float width = 0;   // pixels at the measured size
 };
 
+// One character as the window draws it: 8-bit coverage, rows from the top, placed from the pen on the baseline.
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    int left = 0;  // pixels right of the pen
+    int top = 0;   // pixels above the baseline
+    float advance = 0;
+    std::vector<unsigned char> coverage;
+};
+
 struct TextLayout {
     std::vector<TextLine> lines;
     float lineHeight = 0;
@@ -45,9 +55,18 @@ public:
     // (which use no spaces), or inside a word longer than a whole line.
     TextLayout Layout(std::string_view utf8, const std::string& font, int size, bool wrap, float maxWidth);
 
+    // Rasterises one character at `size` pixels with the face Width and Layout take for it (fallbacks
+    // included), so drawn text advances as it measures; false when no font loads.
+    bool RenderGlyph(char32_t c, const std::string& font, int size, GlyphBitmap& out);
+    // The distance from a line's top to its baseline at `size` pixels, for the font Layout measures lines with.
+    float Ascender(const std::string& font, int size);
+
 private:
     struct Face;
     float Advance(char32_t c, Face* primary, int size);
+    // The face that draws `c` (primary, else the first fallback holding it, else primary or the first fallback)
+    // and its glyph index; nullptr when no font loads.
+    Face* Choose(char32_t c, Face* primary, unsigned& glyph);
     Face* Find(const std::string& name);
 
     struct Library;
