@@ -77,6 +77,7 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
             }
             options.windowWidth = w;
             options.windowHeight = h;
+            options.windowSizeGiven = true;
         } else if (a == "--scene") {
             const std::string* v = value("--scene");
             if (v == nullptr)
@@ -119,6 +120,7 @@ int RunGameLoop(const GameLoopOptions& options) {
         Platform::Window::WindowOptions windowOptions;
         windowOptions.width = options.windowWidth;
         windowOptions.height = options.windowHeight;
+        windowOptions.followScreenSettings = !options.windowSizeGiven;
         window = Platform::Window::GameWindow::Open(runtime, windowOptions, why);
         if (!window) {
             Engine::Log::Warning("No window (" + why + "): running headless");

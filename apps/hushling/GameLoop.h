@@ -19,6 +19,7 @@ struct GameLoopOptions {
     // Window size in screen points (--window WxH).
     int windowWidth = 1280;
     int windowHeight = 720;
+    bool windowSizeGiven = false;
     // A PNG of the last of --frames frames is written here (needs the window).
     std::string screenshotPath;
 };

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -34,7 +35,44 @@ struct GameWindow::State {
     int phaseToken = 0;
     int pixelWidth = 1, pixelHeight = 1;
     bool pausedByMinimise = false;
+    bool followScreenSettings = false;
+    bool appliedFullScreen = false;
     std::string screenshotPath;
+
+    void ReadSizes() {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &pixelWidth, &pixelHeight);
+        input.SetSizes(ww, wh, pixelWidth, pixelHeight);
+    }
+
+    // The screen record always tells the size drawn: a resolution the settings chose since the last frame is
+    // applied to the window (or, with a fixed size, undone), and the record then takes the window's real size.
+    void ApplyScreenSettings() {
+        Engine::ScreenState& screen = Engine::ScreenState::Of(runtime);
+        // Some window systems resize (a full-screen switch) without a size event.
+        const int drawnWidth = pixelWidth, drawnHeight = pixelHeight;
+        ReadSizes();
+        if (pixelWidth != drawnWidth || pixelHeight != drawnHeight)
+            screen.SetResolution(pixelWidth, pixelHeight);
+        if (screen.width == pixelWidth && screen.height == pixelHeight && screen.fullScreen == appliedFullScreen)
+            return;
+        // The window takes the chosen size and stays a window: a full-screen switch is left to the desktop, since
+        // without a window manager (Xvfb) the switch changes the picture but not the size the window reports.
+        if (followScreenSettings) {
+            if (screen.width != pixelWidth || screen.height != pixelHeight) {
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(window, &ww, &wh);
+                // The record counts pixels, the window's size screen points.
+                const double perPixel = pixelWidth > 0 ? static_cast<double>(ww) / pixelWidth : 1.0;
+                SDL_SetWindowSize(window, std::max(1, static_cast<int>(screen.width * perPixel)),
+                                  std::max(1, static_cast<int>(screen.height * perPixel)));
+            }
+            ReadSizes();
+        }
+        appliedFullScreen = screen.fullScreen;
+        screen.SetResolution(pixelWidth, pixelHeight);
+    }
 };
 
 GameWindow::GameWindow(Engine::Runtime& runtime) : state(std::make_unique<State>(runtime)) {}
@@ -106,12 +144,19 @@ std::unique_ptr<GameWindow> GameWindow::Open(Engine::Runtime& runtime, const Win
     if (!s.scene->Init(error) || !s.ui->Init(error))
         return nullptr;
 
+    s.followScreenSettings = options.followScreenSettings;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(s.window, &ww, &wh);
     SDL_GL_GetDrawableSize(s.window, &s.pixelWidth, &s.pixelHeight);
     s.input.SetSizes(ww, wh, s.pixelWidth, s.pixelHeight);
     Engine::ScreenState& screen = Engine::ScreenState::Of(runtime);
-    screen.SetResolution(s.pixelWidth, s.pixelHeight);
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(s.window), &desktop) == 0 && desktop.w > 0 &&
+        desktop.h > 0) {
+        screen.nativeWidth = desktop.w;
+        screen.nativeHeight = desktop.h;
+    }
+    screen.SetResolution(s.pixelWidth, s.pixelHeight, false);
     float dpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(s.window), &dpi, nullptr, nullptr) == 0 && dpi > 0)
         screen.dpi = dpi;
@@ -142,14 +187,10 @@ void GameWindow::PumpEvents() {
         }
         if (e.type == SDL_WINDOWEVENT) {
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                    int ww = 0, wh = 0;
-                    SDL_GetWindowSize(s.window, &ww, &wh);
-                    SDL_GL_GetDrawableSize(s.window, &s.pixelWidth, &s.pixelHeight);
-                    s.input.SetSizes(ww, wh, s.pixelWidth, s.pixelHeight);
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    s.ReadSizes();
                     Engine::ScreenState::Of(s.runtime).SetResolution(s.pixelWidth, s.pixelHeight);
                     break;
-                }
                 case SDL_WINDOWEVENT_MINIMIZED:
                     if (!s.runtime.IsPaused()) {
                         s.pausedByMinimise = true;
@@ -181,6 +222,7 @@ void GameWindow::RequestScreenshot(std::string path) {
 void GameWindow::Submit() {
     State& s = *state;
     SDL_GL_MakeCurrent(s.window, s.context);
+    s.ApplyScreenSettings();
     glViewport(0, 0, s.pixelWidth, s.pixelHeight);
     glDepthMask(GL_TRUE);
     // Behind every camera (and behind a screen with none): a dark studio blue.

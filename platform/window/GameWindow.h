@@ -14,6 +14,9 @@ struct WindowOptions {
     int height = 720;
     std::string title = "Hushling";
     bool vsync = true;
+    // Whether the player's resolution setting (the screen record's size) sizes the window; off when the size was
+    // asked for explicitly, which then holds.
+    bool followScreenSettings = false;
 };
 
 // The game's window over one runtime: an SDL2 window with an OpenGL 3.3 core context. It sets the runtime's
