@@ -15,6 +15,10 @@ import json
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from catalogue import Catalogue  # noqa: E402
+
 ROOT = Path(__file__).resolve().parent.parent
 DATA = ROOT / "data"
 AVATARS = DATA / "avatars"
@@ -208,9 +212,7 @@ def wanted_files():
 def main():
     check = "--check" in sys.argv[1:]
     stale = []
-    catalog = json.loads(CATALOG.read_text())
-    entries = catalog["entries"]
-    by_address = {e.get("address"): e for e in entries}
+    catalogue = Catalogue(CATALOG)
     for address, (relative, template) in sorted(wanted_files().items()):
         text = json.dumps(template, separators=(",", ":")) + "\n"
         path = DATA / relative
@@ -219,20 +221,8 @@ def main():
             if not check:
                 path.parent.mkdir(parents=True, exist_ok=True)
                 path.write_text(text)
-        wanted = {"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}
-        if by_address.get(address) != wanted:
-            stale.append(f"catalogue entry {address}")
-            if address in by_address:
-                by_address[address].clear()
-                by_address[address].update(wanted)
-            else:
-                entries.append(wanted)
-    if check:
-        for item in stale:
-            print(f"out of date: {item}", file=sys.stderr)
-        return 1 if stale else 0
-    CATALOG.write_text(json.dumps(catalog, indent=2) + "\n")
-    return 0
+        catalogue.want({"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}, stale)
+    return catalogue.finish(stale, check, report=False)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,10 @@ import sys
 import wave
 from pathlib import Path
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from catalogue import Catalogue  # noqa: E402
+
 RATE = 22050
 ROOT = Path(__file__).resolve().parent.parent
 SOUNDS = ROOT / "data" / "sounds"
@@ -245,27 +249,12 @@ def main():
         if not check:
             SOUND_CONFIG.write_text(config)
 
-    catalog = json.loads(CATALOG.read_text()) if CATALOG.exists() else {"entries": []}
-    entries = catalog.setdefault("entries", [])
-    by_address = {e.get("address"): e for e in entries}
+    catalogue = Catalogue(CATALOG)
     for name in CLIPS:
         address = f"sounds/{name}"
-        wanted = {"address": address, "guid": guid_of(address), "type": "audio", "path": f"sounds/{name}.wav"}
-        if by_address.get(address) != wanted:
-            stale.append(f"catalogue entry {address}")
-            if address in by_address:
-                by_address[address].clear()
-                by_address[address].update(wanted)
-            else:
-                entries.append(wanted)
-    if check:
-        for item in stale:
-            print(f"out of date: {item}", file=sys.stderr)
-        return 1 if stale else 0
-    CATALOG.write_text(json.dumps(catalog, indent=2) + "\n")
-    for item in stale:
-        print(f"wrote {item}")
-    return 0
+        catalogue.want({"address": address, "guid": guid_of(address), "type": "audio", "path": f"sounds/{name}.wav"},
+                       stale)
+    return catalogue.finish(stale, check)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,10 @@ import json
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from catalogue import Catalogue  # noqa: E402
+
 ROOT = Path(__file__).resolve().parent.parent
 STAGE = ROOT / "data" / "stage"
 CATALOG = ROOT / "data" / "catalog.json"
@@ -178,26 +182,10 @@ def main():
                 path.parent.mkdir(parents=True, exist_ok=True)
                 path.write_text(text)
 
-    catalog = json.loads(CATALOG.read_text()) if CATALOG.exists() else {"entries": []}
-    entries = catalog.setdefault("entries", [])
-    by_address = {e.get("address"): e for e in entries}
+    catalogue = Catalogue(CATALOG)
     for (address, relative) in made:
-        wanted = {"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}
-        if by_address.get(address) != wanted:
-            stale.append(f"catalogue entry {address}")
-            if address in by_address:
-                by_address[address].clear()
-                by_address[address].update(wanted)
-            else:
-                entries.append(wanted)
-    if check:
-        for item in stale:
-            print(f"out of date: {item}", file=sys.stderr)
-        return 1 if stale else 0
-    CATALOG.write_text(json.dumps(catalog, indent=2) + "\n")
-    for item in stale:
-        print(f"wrote {item}")
-    return 0
+        catalogue.want({"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}, stale)
+    return catalogue.finish(stale, check)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,10 @@ import sys
 import zlib
 from pathlib import Path
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from catalogue import Catalogue  # noqa: E402
+
 ROOT = Path(__file__).resolve().parent.parent
 ATLASES = ROOT / "data" / "ui" / "atlases"
 CATALOG = ROOT / "data" / "catalog.json"
@@ -192,27 +196,11 @@ def main():
         if not check:
             index_path.write_text(index_text)
 
-    catalog = json.loads(CATALOG.read_text()) if CATALOG.exists() else {"entries": []}
-    entries = catalog.setdefault("entries", [])
-    by_address = {e.get("address"): e for e in entries}
+    catalogue = Catalogue(CATALOG)
     for address, kind, path in [(index_address, "json", f"ui/atlases/{ATLAS}.atlas.json"),
                                 (page_address, "sprite", f"ui/atlases/{ATLAS}.png")]:
-        wanted = {"address": address, "guid": guid_of(address), "type": kind, "path": path}
-        if by_address.get(address) != wanted:
-            stale.append(f"catalogue entry {address}")
-            if address in by_address:
-                by_address[address].clear()
-                by_address[address].update(wanted)
-            else:
-                entries.append(wanted)
-    if check:
-        for item in stale:
-            print(f"out of date: {item}", file=sys.stderr)
-        return 1 if stale else 0
-    CATALOG.write_text(json.dumps(catalog, indent=2) + "\n")
-    for item in stale:
-        print(f"wrote {item}")
-    return 0
+        catalogue.want({"address": address, "guid": guid_of(address), "type": kind, "path": path}, stale)
+    return catalogue.finish(stale, check)
 
 
 if __name__ == "__main__":
