@@ -258,10 +258,11 @@ TEST(MatchRecordJson, TablesLargerThanARoomAreRefusedWithALogLine) {
         for (const std::string& text : {teams(c.entries), results(c.entries)}) {
             world.log.Clear();
             EXPECT_EQ(BaseGameModeActionData::Deserialize(text) != nullptr, c.read) << c.roomSize << "/" << c.entries;
-            if (!c.read)
+            if (!c.read) {
                 EXPECT_TRUE(world.log.Contains(Korvel::Engine::LogSeverity::Error,
                                                "the map holds " + std::to_string(c.entries) + " entries"))
                     << text.substr(0, 200);
+            }
         }
     }
 }
