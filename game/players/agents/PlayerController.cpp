@@ -1,23 +1,75 @@
 #include "game/players/agents/PlayerController.h"
 
 #include "game/match/gameplay/GameplayTeams.h"
+#include "game/match/rules/TeamController.h"
+#include "game/players/input/InputData.h"
+#include "game/players/movement/CharacterMovementController.h"
+#include "game/players/movement/PlayerMovementStateController.h"
+#include "game/players/stats/CharacterStatsTracker.h"
+#include "platform/engine/Time.h"
 
 namespace Korvel::Hushling::Players {
 
 using Gameplay::GameplayTeams;
 
-Team::PlayerTeam PlayerController::CurrentPlayerTeam() const {
-    return GameplayTeams::GetTeam(teamController, playerId);
+PlayerController::PlayerController(std::string playerId, bool isLocal, Team::TeamController* teams,
+                                   Gameplay::GameplayController* gameplayController)
+    : playerId(std::move(playerId)),
+      isLocal(isLocal),
+      teamController(teams),
+      gameplayController(gameplayController) {
+    statsTracker = std::make_unique<CharacterStatsTracker>(*this, gameplayController);
+    movementController = std::make_unique<CharacterMovementController>(*this, gameplayController);
+    movementStateController = std::make_unique<PlayerMovementStateController>(*this);
+    SetPlayerTeam();
+    if (teamController != nullptr)
+        teamController->PlayerTeamChanged.Subscribe(this, &PlayerController::OnPlayerTeamChanged);
+}
+
+PlayerController::~PlayerController() {
+    if (teamController != nullptr)
+        teamController->PlayerTeamChanged.Unsubscribe(this, &PlayerController::OnPlayerTeamChanged);
 }
 
 bool PlayerController::IsSeeker() const {
-    return CurrentPlayerTeam() == Team::PlayerTeam::Seeker &&
+    return currentPlayerTeam == Team::PlayerTeam::Seeker &&
            GameplayTeams::IsPlayerStillOnFirstTeam(teamController, playerId);
 }
 
 bool PlayerController::IsGhost() const {
-    return CurrentPlayerTeam() == Team::PlayerTeam::Seeker &&
+    return currentPlayerTeam == Team::PlayerTeam::Seeker &&
            !GameplayTeams::IsPlayerStillOnFirstTeam(teamController, playerId);
+}
+
+void PlayerController::SetPlayerTeam() {
+    Team::PlayerTeam team = GameplayTeams::GetTeam(teamController, playerId);
+    if (team == Team::PlayerTeam::None || team == currentPlayerTeam)
+        return;
+    if (currentPlayerTeam != Team::PlayerTeam::None)
+        statsTracker->Hider().IncreasePlayerRoleChangeCount();
+    currentPlayerTeam = team;
+    movementController->UpdateMovement();
+}
+
+void PlayerController::HandleInput(const GameInput::InputData& record) {
+    if (const auto* movement = dynamic_cast<const GameInput::MovementInputData*>(&record)) {
+        movementStateController->HandleInput(*movement);
+        return;
+    }
+    if (const auto* action = dynamic_cast<const GameInput::ActionInputData*>(&record))
+        actionInput = std::shared_ptr<const GameInput::ActionInputData>(
+            static_cast<GameInput::ActionInputData*>(action->Clone().release()));
+}
+
+void PlayerController::UpdateLogic() {
+    ++updateCount;
+    movementController->UpdateLogic(Engine::Time::DeltaTime());
+}
+
+void PlayerController::Reset() {
+    movementController->Reset();
+    movementStateController->ChangeState(PlayerMovementStateController::State::Idle);
+    statsTracker->Reset();
 }
 
 }  // namespace Korvel::Hushling::Players
