@@ -64,9 +64,18 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
             SharedContext::Get<InputController>()->Walk(g.peers[i]->id, Vector3(1, 0, 0));
             EXPECT_EQ(group->MyPlayer()->MovementStateController()->CurrentState(), MovementInputType::Idle);
         });
-    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PlayDay1; }); }, 20));
+    // The players are free from the first phase on; the script waits for the second.
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PreDay1; }); }, 20));
+    auto movable = [&](int i) {
+        bool free = false;
+        g.As(i, [&] { free = Group(g, i)->MyPlayer()->IsMovable(); });
+        return free;
+    };
+    ASSERT_TRUE(g.RunUntil([&] { return g.All(movable); }, 3));
     for (int i = 0; i < kClients; ++i)
-        g.As(i, [&] { EXPECT_EQ(Group(g, i)->MyPlayer()->Position(), spawn[i]) << "client " << i; });
+        g.As(i, [&] {
+            EXPECT_EQ(Group(g, i)->MyPlayer()->Position(), spawn[i]) << "client " << i;
+        });
 
     ASSERT_TRUE(
         g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PreNight1; }); }, 20));
