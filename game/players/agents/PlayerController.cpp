@@ -2,6 +2,8 @@
 
 #include "game/match/gameplay/GameplayTeams.h"
 #include "game/match/rules/TeamController.h"
+#include "game/players/actions/CharacterInteractionController.h"
+#include "game/players/actions/PlayerActionStateController.h"
 #include "game/players/input/InputData.h"
 #include "game/players/movement/CharacterMovementController.h"
 #include "game/players/movement/PlayerMovementStateController.h"
@@ -20,7 +22,9 @@ PlayerController::PlayerController(std::string playerId, bool isLocal, Team::Tea
       gameplayController(gameplayController) {
     statsTracker = std::make_unique<CharacterStatsTracker>(*this, gameplayController);
     movementController = std::make_unique<CharacterMovementController>(*this, gameplayController);
+    interactionController = std::make_unique<CharacterInteractionController>(*this);
     movementStateController = std::make_unique<PlayerMovementStateController>(*this);
+    actionStateController = std::make_unique<PlayerActionStateController>(*this, movementStateController.get());
     SetPlayerTeam();
     if (teamController != nullptr)
         teamController->PlayerTeamChanged.Subscribe(this, &PlayerController::OnPlayerTeamChanged);
@@ -29,6 +33,13 @@ PlayerController::PlayerController(std::string playerId, bool isLocal, Team::Tea
 PlayerController::~PlayerController() {
     if (teamController != nullptr)
         teamController->PlayerTeamChanged.Unsubscribe(this, &PlayerController::OnPlayerTeamChanged);
+    // The states end their actions on the interaction rules as they go.
+    actionStateController.reset();
+}
+
+bool PlayerController::IsInteractAble() const {
+    return interactionController == nullptr ||
+           (!interactionController->IsDying() && !interactionController->IsInteracting());
 }
 
 bool PlayerController::IsSeeker() const {
@@ -56,19 +67,21 @@ void PlayerController::HandleInput(const GameInput::InputData& record) {
         movementStateController->HandleInput(*movement);
         return;
     }
-    if (const auto* action = dynamic_cast<const GameInput::ActionInputData*>(&record))
-        actionInput = std::shared_ptr<const GameInput::ActionInputData>(
-            static_cast<GameInput::ActionInputData*>(action->Clone().release()));
+    if (dynamic_cast<const GameInput::ActionInputData*>(&record) != nullptr)
+        actionStateController->HandleInput(&record);
 }
 
 void PlayerController::UpdateLogic() {
     ++updateCount;
+    actionStateController->LogicUpdate();
     movementController->UpdateLogic(Engine::Time::DeltaTime());
+    interactionController->UpdateLogic();
 }
 
 void PlayerController::Reset() {
     movementController->Reset();
     movementStateController->ChangeState(PlayerMovementStateController::State::Idle);
+    actionStateController->Reset();
     statsTracker->Reset();
 }
 

@@ -20,7 +20,9 @@ class ActionInputData;
 
 namespace Korvel::Hushling::Players {
 
+class CharacterInteractionController;
 class CharacterMovementController;
+class PlayerActionStateController;
 class CharacterStatsTracker;
 class PlayerMovementStateController;
 
@@ -58,17 +60,16 @@ public:
     void SetExploring(bool value) { isExploring = value; }
     bool IsActivated() const { return isActivated; }
     bool IsStopMoving() const { return isStopMoving; }
-    bool IsInteractAble() const { return true; }
+    bool IsInteractAble() const;
     bool IsTransToHidingObject() const { return false; }
     bool IsMovable() const { return !isStopMoving && !isExploring && IsInteractAble(); }
     bool IsWalkAble() const { return IsMovable() && !IsTransToHidingObject(); }
     bool IsCrouchAble() const { return IsMovable() && IsTransToHidingObject(); }
     bool IsSprintAble() const { return IsMovable(); }
 
-    // A movement record drives the movement on this client; an action record is kept as the player's last
-    // action. Other records are ignored.
+    // A movement record drives the movement on this client; an action record drives the action states. Other
+    // records are ignored.
     void HandleInput(const GameInput::InputData& record);
-    const GameInput::ActionInputData* LastActionInput() const { return actionInput.get(); }
 
     // Work of the match frame and physics step.
     void UpdateLogic();
@@ -79,6 +80,8 @@ public:
     void Reset();
 
     PlayerMovementStateController* MovementStateController() const { return movementStateController.get(); }
+    PlayerActionStateController* ActionStateController() const { return actionStateController.get(); }
+    CharacterInteractionController* InteractionController() const { return interactionController.get(); }
     CharacterMovementController* MovementController() const { return movementController.get(); }
     CharacterStatsTracker& StatsTracker() const { return *statsTracker; }
     Players::PlayerProperty& PlayerProperty() { return playerProperty; }
@@ -111,8 +114,9 @@ private:
     Players::PlayerProperty playerProperty;
     std::unique_ptr<CharacterStatsTracker> statsTracker;
     std::unique_ptr<CharacterMovementController> movementController;
+    std::unique_ptr<CharacterInteractionController> interactionController;
     std::unique_ptr<PlayerMovementStateController> movementStateController;
-    std::shared_ptr<const GameInput::ActionInputData> actionInput;
+    std::unique_ptr<PlayerActionStateController> actionStateController;
 };
 
 }  // namespace Korvel::Hushling::Players
