@@ -249,6 +249,33 @@ TEST(PlayerTeamTests, TheFirstTeamIsNoRoleChangeAndAKnownTeamChangesNothing) {
     EXPECT_EQ(unknown->MovementController()->WalkSpeed(), 0.0f);  // no speeds until a team is known
 }
 
+TEST(PlayerScanner, OverlappingAreasKeepTheSignUntilAllAreLeft) {
+    struct Step {
+        bool enter;
+        int count;
+        bool shown;
+    };
+    const std::vector<Step> steps = {{true, 1, true},   {true, 2, true},   {false, 1, true},
+                                     {false, 0, false}, {false, -1, false}, {true, 0, false}, {true, 1, true}};
+    PlayerWorld w;
+    auto hider = w.Make("h");
+    for (const auto& step : steps) {
+        EXPECT_EQ(hider->SetTriggerScannerArea(step.enter, 3.0f), step.shown);
+        EXPECT_EQ(hider->TriggerScannerCount(), step.count);
+        EXPECT_EQ(hider->IsWarningSignShown(), step.shown);
+    }
+    // A seeker inside an area is no target and shows no sign; it clears markers, a hider is a clue.
+    auto seeker = w.Make("s");
+    EXPECT_FALSE(seeker->SetTriggerScannerArea(true, 3.0f));
+    EXPECT_FALSE(seeker->IsWarningSignShown());
+    EXPECT_TRUE(seeker->IsAffectWithMarker());
+    EXPECT_FALSE(seeker->IsClue());
+    EXPECT_TRUE(hider->IsClue());
+    EXPECT_FALSE(hider->IsAffectWithMarker());
+    EXPECT_TRUE(hider->IsBuildingTargetLocalPlayer());
+    EXPECT_FALSE(w.Make("r", false)->IsBuildingTargetLocalPlayer());
+}
+
 TEST(PlayerGroup, AddPlayerRefusesATakenIdAndOnlyItSetsMyPlayer) {
     PlayerWorld w;
     PlayerGroupController group(nullptr, nullptr, nullptr);

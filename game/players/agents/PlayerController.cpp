@@ -60,6 +60,25 @@ void PlayerController::SetPlayerTeam() {
         statsTracker->Hider().IncreasePlayerRoleChangeCount();
     currentPlayerTeam = team;
     movementController->UpdateMovement();
+    SetActiveWarningSign(IsScannerTarget(), 0);
+}
+
+bool PlayerController::IsClue() const {
+    return IsHider() && !interactionController->IsDying();
+}
+
+bool PlayerController::IsScannerTarget() const {
+    return IsHider() && !interactionController->IsDying() && triggerScannerCount > 0;
+}
+
+bool PlayerController::SetTriggerScannerArea(bool isActive, float timeout) {
+    TriggerScannerArea(isActive, timeout);
+    return IsScannerTarget();
+}
+
+void PlayerController::TriggerScannerArea(bool isActive, float timeout) {
+    triggerScannerCount += isActive ? 1 : -1;
+    SetActiveWarningSign(IsScannerTarget(), timeout);
 }
 
 void PlayerController::HandleInput(const GameInput::InputData& record) {

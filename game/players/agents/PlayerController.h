@@ -5,6 +5,10 @@
 
 #include "game/match/rules/PlayerTeam.h"
 #include "game/players/agents/PlayerProperty.h"
+#include "game/stage/boosters/IScannerHandler.h"
+#include "game/stage/buildings/IBuildingHandler.h"
+#include "game/stage/clues/IClueMarkerHandler.h"
+#include "game/stage/clues/IClueNotifier.h"
 #include "platform/engine/Math.h"
 
 namespace Korvel::Hushling::Team {
@@ -28,12 +32,15 @@ class PlayerMovementStateController;
 
 // A match player on this client: its id, whether it is this client's own, its team as the team rules give it,
 // whether it may act now, its movement and its statistics. Owned by the PlayerGroupController. Main thread only.
-class PlayerController {
+class PlayerController : public Stage::IClueNotifier,
+                         public Stage::IClueMarkerHandler,
+                         public Booster::IScannerHandler,
+                         public Stage::IBuildingHandler {
 public:
     // `teams` and `gameplayController` may be null and must outlive the player.
     PlayerController(std::string playerId, bool isLocal, Team::TeamController* teams,
                      Gameplay::GameplayController* gameplayController = nullptr);
-    ~PlayerController();
+    ~PlayerController() override;
     PlayerController(const PlayerController&) = delete;
     PlayerController& operator=(const PlayerController&) = delete;
 
@@ -96,6 +103,30 @@ public:
     }
     void TeleportPlayer(const Engine::Vector3& destination) { position = destination; }
 
+    // Clues point only at hiders that are not dying; markers affect only first-team seekers.
+    std::string GetID() const override { return playerId; }
+    Engine::Vector3 GetPosition() const override { return position; }
+    Engine::Transform* GetTransform() const override { return nullptr; }
+    bool IsClue() const override;
+    bool IsAffectWithMarker() const override { return IsSeeker(); }
+
+    // Sends the scanner area's enter or leave to every client and answers whether the player is now a target.
+    bool SetTriggerScannerArea(bool isActive, float timeout) override;
+    // One scanner area entered (isActive) or left: overlapping areas keep the warning sign until all are left.
+    void TriggerScannerArea(bool isActive, float timeout);
+    bool IsScannerTarget() const;
+    int TriggerScannerCount() const { return triggerScannerCount; }
+    bool IsWarningSignShown() const { return isWarningSignShown; }
+    float WarningSignTimeout() const { return warningSignTimeout; }
+    void SetActiveWarningSign(bool isActive, float timeout) {
+        isWarningSignShown = isActive;
+        warningSignTimeout = timeout;
+    }
+
+    bool IsBuildingTargetLocalPlayer() const override { return isLocal; }
+    // A player without a character model has no layers to switch.
+    void SetTriggerBuilding(bool /*isEnter*/, const std::string& /*mappingLayer*/) override {}
+
 private:
     void OnPlayerTeamChanged() { SetPlayerTeam(); }
 
@@ -111,6 +142,9 @@ private:
     bool isActivated = false;
     bool isExploring = false;
     bool isStopMoving = true;
+    int triggerScannerCount = 0;
+    bool isWarningSignShown = false;
+    float warningSignTimeout = 0;
     Players::PlayerProperty playerProperty;
     std::unique_ptr<CharacterStatsTracker> statsTracker;
     std::unique_ptr<CharacterMovementController> movementController;
