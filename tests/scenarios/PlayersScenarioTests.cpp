@@ -29,7 +29,8 @@ constexpr const char* kScript = R"({"players": {
               {"step": "stand", "seconds": 0.5}],
   "player2": [{"step": "waitState", "state": 4}, {"step": "walk", "direction": [0, 1], "seconds": 1}],
   "player3": [{"step": "waitState", "state": 4}, {"step": "walk", "direction": [-1, 0], "seconds": 1}],
-  "player4": [{"step": "waitState", "state": 4}, {"step": "walk", "direction": [0, -1], "seconds": 1}]
+  "player4": [{"step": "waitState", "state": 4}, {"step": "walk", "direction": [0, -1], "seconds": 1},
+              {"step": "waitState", "state": 6}, {"step": "wander", "seed": 7, "seconds": 2}]
 }})";
 
 Players::PlayerGroupController* Group(RoomGame& g, int i) {
@@ -92,7 +93,10 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
                     EXPECT_EQ(other->MovementStateController()->CurrentState(), MovementInputType::Idle);
         });
 
+    Vector3 beforeWander;
+    g.As(3, [&] { beforeWander = Group(g, 3)->MyPlayer()->Position(); });
     ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::Result; }); }, 40));
+    g.As(3, [&] { EXPECT_GT(Vector3::Distance(Group(g, 3)->MyPlayer()->Position(), beforeWander), 1.0f); });
     g.Frames(2);
     for (int i = 0; i < kClients; ++i)
         g.As(i, [&] {
@@ -117,6 +121,8 @@ TEST(PlayersScenario, AScriptWithAnUnknownStepOrABadValueIsRefused) {
         {"unknown step", R"({"players": {"player1": [{"step": "fly"}]}})"},
         {"walk without direction", R"({"players": {"player1": [{"step": "walk", "seconds": 1}]}})"},
         {"negative seconds", R"({"players": {"player1": [{"step": "wait", "seconds": -1}]}})"},
+        {"wander without seed", R"({"players": {"player1": [{"step": "wander", "seconds": 2}]}})"},
+        {"walk to no point", R"({"players": {"player1": [{"step": "walkTo", "point": [1], "seconds": 2}]}})"},
         {"no players", R"({"steps": []})"},
         {"no JSON", "players"},
     };

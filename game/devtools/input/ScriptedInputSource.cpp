@@ -70,6 +70,28 @@ ScriptStep ReadStep(const Json& json) {
         if (!std::isfinite(x) || !std::isfinite(z))
             throw std::runtime_error("\"direction\" is not finite");
         step.direction = Engine::Vector3(x, 0, z);
+    } else if (name == "walkTo") {
+        step.kind = ScriptStep::Kind::WalkTo;
+        step.seconds = FiniteNumber(json, "seconds", true);
+        auto point = json.find("point");
+        if (point == json.end() || !point->is_array() || point->size() != 2 || !(*point)[0].is_number() ||
+            !(*point)[1].is_number())
+            throw std::runtime_error("\"point\" is no [x, z]");
+        float x = (*point)[0].get<float>(), z = (*point)[1].get<float>();
+        if (!std::isfinite(x) || !std::isfinite(z))
+            throw std::runtime_error("\"point\" is not finite");
+        step.direction = Engine::Vector3(x, 0, z);
+    } else if (name == "walkToPlayer") {
+        step.kind = ScriptStep::Kind::WalkToPlayer;
+        step.seconds = FiniteNumber(json, "seconds", true);
+        step.id = Text(json, "player");
+    } else if (name == "wander") {
+        step.kind = ScriptStep::Kind::Wander;
+        step.seconds = FiniteNumber(json, "seconds", true);
+        auto seed = json.find("seed");
+        if (seed == json.end() || !seed->is_number_unsigned())
+            throw std::runtime_error("missing \"seed\"");
+        step.seed = seed->get<std::uint32_t>();
     } else if (name == "stand") {
         step.kind = ScriptStep::Kind::Stand;
         step.seconds = FiniteNumber(json, "seconds", true);
@@ -129,6 +151,7 @@ void ScriptedInputSource::Restart() {
     stepIndex = 0;
     stepTime = 0;
     sentIdle = true;
+    wanderTurnIn = 0;
 }
 
 void ScriptedInputSource::Update() {
@@ -164,6 +187,7 @@ void ScriptedInputSource::Update() {
             return;
         ++stepIndex;
         stepTime = 0;
+        wanderTurnIn = 0;
     }
 }
 
@@ -177,22 +201,68 @@ bool ScriptedInputSource::RunStep(const ScriptStep& step, float deltaTime) {
             sentIdle = true;
         }
     };
+    // The HUD's rule: walk while the player may, else crouch, else stand.
+    auto push = [&](const Engine::Vector3& direction) {
+        if (!me->IsMovable()) {
+            stand();
+        } else if (me->IsWalkAble()) {
+            input->Walk(playerId, direction);
+            sentIdle = false;
+        } else if (me->IsCrouchAble()) {
+            input->Crouch(playerId, direction);
+            sentIdle = false;
+        }
+    };
+    auto walkToward = [&](const Engine::Vector3& target) {
+        Engine::Vector3 toward = target - me->Position();
+        toward.y = 0;
+        stepTime += deltaTime;
+        if (toward.Magnitude() <= 0.5f || stepTime >= step.seconds) {
+            stand();
+            return true;
+        }
+        push(toward.Normalized());
+        return false;
+    };
     switch (step.kind) {
+        case ScriptStep::Kind::WalkTo:
+            return walkToward(step.direction);
+        case ScriptStep::Kind::WalkToPlayer: {
+            auto* target = gameplay->GetPlayerGroupController()->GetPlayer(step.id);
+            if (target == nullptr) {
+                Engine::Log::Error("ScriptedInputSource: no player \"" + step.id + "\" to walk to; the step ends");
+                stand();
+                return true;
+            }
+            return walkToward(target->Position());
+        }
+        case ScriptStep::Kind::Wander: {
+            if (stepTime == 0)
+                wanderState = step.seed != 0 ? step.seed : 1;
+            wanderTurnIn -= deltaTime;
+            if (wanderTurnIn <= 0) {
+                // xorshift32: the same seed walks the same way on every run.
+                wanderState ^= wanderState << 13;
+                wanderState ^= wanderState >> 17;
+                wanderState ^= wanderState << 5;
+                float angle = static_cast<float>(wanderState % 3600) * (6.2831853f / 3600);
+                wanderDirection = Engine::Vector3(std::cos(angle), 0, std::sin(angle));
+                wanderTurnIn = 1.0f + static_cast<float>((wanderState >> 12) % 100) / 50;
+            }
+            push(wanderDirection);
+            stepTime += deltaTime;
+            if (stepTime < step.seconds)
+                return false;
+            stand();
+            return true;
+        }
         case ScriptStep::Kind::WaitState:
             return gameplay->CurrentStateType() == step.state;
         case ScriptStep::Kind::WaitSeconds:
             stepTime += deltaTime;
             return stepTime >= step.seconds;
         case ScriptStep::Kind::Walk:
-            if (!me->IsMovable()) {
-                stand();
-            } else if (me->IsWalkAble()) {
-                input->Walk(playerId, step.direction);
-                sentIdle = false;
-            } else if (me->IsCrouchAble()) {
-                input->Crouch(playerId, step.direction);
-                sentIdle = false;
-            }
+            push(step.direction);
             stepTime += deltaTime;
             if (stepTime < step.seconds)
                 return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,12 +14,13 @@ namespace Korvel::Hushling::DevTools {
 // One step of a scripted player. Waits end when their state is entered or their seconds have passed; Walk and
 // Stand last their seconds; the actions are sent once.
 struct ScriptStep {
-    enum class Kind { WaitState, WaitSeconds, Walk, Stand, Transform, Select, Catch, Boost };
+    enum class Kind { WaitState, WaitSeconds, Walk, WalkTo, WalkToPlayer, Wander, Stand, Transform, Select, Catch, Boost };
     Kind kind = Kind::WaitSeconds;
     int state = 0;            // WaitState: the gameplay state to wait for
-    float seconds = 0;        // WaitSeconds, Walk, Stand
-    Engine::Vector3 direction;  // Walk: the stick (x horizontal, z vertical)
-    std::string id;           // Select: the hiding object; Boost: the booster
+    float seconds = 0;          // WaitSeconds, Walk, Wander, Stand; WalkTo and WalkToPlayer: the longest walk
+    Engine::Vector3 direction;  // Walk: the stick (x horizontal, z vertical); WalkTo: the point (x, 0, z)
+    std::string id;             // Select: the hiding object; Boost: the booster; WalkToPlayer: the player
+    std::uint32_t seed = 0;     // Wander: the seed of its turns
 };
 
 // The match steps of a run: per player id, the steps in order.
@@ -26,8 +28,9 @@ struct InputScript {
     std::map<std::string, std::vector<ScriptStep>> players;
 
     // Reads {"players": {"<id>": [{"step": "walk", "direction": [x, z], "seconds": s}, ...]}}. Steps: "waitState"
-    // (state), "wait" (seconds), "walk" (direction, seconds), "stand" (seconds), "transform", "select" (id),
-    // "catch", "boost" (id). A text with an unknown step or a bad value is refused whole, the
+    // (state), "wait" (seconds), "walk" (direction, seconds), "walkTo" (point [x, z], seconds), "walkToPlayer"
+    // (player, seconds), "wander" (seed, seconds), "stand" (seconds), "transform", "select" (id), "catch",
+    // "boost" (id). A walk to a point or a player ends within half a unit of it or after its seconds. A text with an unknown step or a bad value is refused whole, the
     // reason in `error`.
     static bool TryParse(std::string_view text, InputScript& script, std::string& error);
 };
@@ -57,6 +60,9 @@ private:
     size_t stepIndex = 0;
     float stepTime = 0;
     bool sentIdle = true;
+    std::uint32_t wanderState = 0;
+    Engine::Vector3 wanderDirection;
+    float wanderTurnIn = 0;
 };
 
 }  // namespace Korvel::Hushling::DevTools
