@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "game/core/utilities/SharedContext.h"
+#include "game/match/gamedata/BoosterData.h"
 #include "game/match/gamedata/GameDataManager.h"
+#include "game/players/equipment/EquipmentPreset.h"
 #include "game/match/rules/TeamController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
@@ -274,6 +276,35 @@ TEST(PlayerScanner, OverlappingAreasKeepTheSignUntilAllAreLeft) {
     EXPECT_FALSE(hider->IsAffectWithMarker());
     EXPECT_TRUE(hider->IsBuildingTargetLocalPlayer());
     EXPECT_FALSE(w.Make("r", false)->IsBuildingTargetLocalPlayer());
+}
+
+TEST(PlayerBoosters, UsesAreTheOwnersAmountCappedByTheLimitAndCountDown) {
+    PlayerWorld w;
+    auto booster = std::make_shared<GameData::BoosterData>();
+    booster->ID = "booster_speed";
+    booster->UseLimit = 2;
+    auto preset = std::make_shared<Equipment::EquipmentPreset>(nullptr, nullptr, nullptr, nullptr, booster, nullptr,
+                                                              nullptr, std::vector<Equipment::EquipmentPreset::FavoriteRef>{});
+    auto player = w.Make("r", false);
+    player->SetEquipmentPreset(preset);
+    int amount = 7;
+    // No seeker booster: none, 0 uses. The hider's before the owner's amount is known: -1, nothing stored.
+    EXPECT_EQ(player->GetCurrentBooster(true, amount), nullptr);
+    EXPECT_EQ(amount, 0);
+    EXPECT_EQ(player->GetCurrentBooster(false, amount), booster);
+    EXPECT_EQ(amount, -1);
+    EXPECT_EQ(player->GetCurrentBoosterAmount(), -1);
+    EXPECT_EQ(player->ReduceBoosterAmount(1), -1);
+
+    player->SetOwnedBoosterAmount("booster_speed", 5);
+    EXPECT_EQ(player->GetCurrentBooster(false, amount), booster);
+    EXPECT_EQ(amount, 2);
+    EXPECT_EQ(player->ReduceBoosterAmount(1), 1);
+    EXPECT_EQ(player->ReduceBoosterAmount(1), 0);
+    // Once stored, the count is this match's: a later owner's value does not refill it.
+    player->SetOwnedBoosterAmount("booster_speed", 5);
+    EXPECT_EQ(player->GetCurrentBooster(false, amount), booster);
+    EXPECT_EQ(amount, 0);
 }
 
 TEST(PlayerGroup, AddPlayerRefusesATakenIdAndOnlyItSetsMyPlayer) {

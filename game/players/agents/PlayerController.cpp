@@ -1,6 +1,10 @@
 #include "game/players/agents/PlayerController.h"
 
+#include <algorithm>
+
+#include "game/match/gamedata/BoosterData.h"
 #include "game/match/gameplay/GameplayTeams.h"
+#include "game/players/equipment/EquipmentPreset.h"
 #include "game/match/rules/TeamController.h"
 #include "game/players/actions/CharacterInteractionController.h"
 #include "game/players/actions/PlayerActionStateController.h"
@@ -61,6 +65,42 @@ void PlayerController::SetPlayerTeam() {
     currentPlayerTeam = team;
     movementController->UpdateMovement();
     SetActiveWarningSign(IsScannerTarget(), 0);
+}
+
+std::shared_ptr<const GameData::BoosterData> PlayerController::GetCurrentBooster(bool isSeeker, int& amount) {
+    auto booster = equipmentPreset != nullptr
+                       ? equipmentPreset->GetBooster(isSeeker ? Team::PlayerTeam::Seeker : Team::PlayerTeam::Hider)
+                       : nullptr;
+    if (booster == nullptr) {
+        amount = 0;
+        return nullptr;
+    }
+    currentBoosterId = booster->ID;
+    if (auto stored = boosterAmount.find(booster->ID); stored != boosterAmount.end()) {
+        amount = stored->second;
+        return booster;
+    }
+    auto owned = ownedBoosterAmount.find(booster->ID);
+    if (owned == ownedBoosterAmount.end()) {
+        amount = -1;
+        return booster;
+    }
+    amount = std::min(owned->second, booster->UseLimit);
+    boosterAmount[booster->ID] = amount;
+    return booster;
+}
+
+int PlayerController::GetCurrentBoosterAmount() const {
+    auto stored = boosterAmount.find(currentBoosterId);
+    return stored != boosterAmount.end() ? stored->second : -1;
+}
+
+int PlayerController::ReduceBoosterAmount(int amount) {
+    auto stored = boosterAmount.find(currentBoosterId);
+    if (stored == boosterAmount.end())
+        return -1;
+    stored->second -= amount;
+    return stored->second;
 }
 
 bool PlayerController::IsClue() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,12 @@ class TeamController;
 }
 namespace Korvel::Hushling::Gameplay {
 class GameplayController;
+}
+namespace Korvel::Hushling::Equipment {
+class EquipmentPreset;
+}
+namespace Korvel::Hushling::GameData {
+class BoosterData;
 }
 namespace Korvel::Hushling::GameInput {
 class InputData;
@@ -103,6 +110,23 @@ public:
     }
     void TeleportPlayer(const Engine::Vector3& destination) { position = destination; }
 
+    // The resolved loadout; null until given.
+    const std::shared_ptr<const Equipment::EquipmentPreset>& EquipmentPreset() const { return equipmentPreset; }
+    void SetEquipmentPreset(std::shared_ptr<const Equipment::EquipmentPreset> preset) {
+        equipmentPreset = std::move(preset);
+    }
+    // The uses of a booster the owner has for this match, as the owner counted them (its inventory's amount,
+    // capped by the booster's use limit). Every client counts the player's uses from this value.
+    void SetOwnedBoosterAmount(const std::string& boosterId, int amount) { ownedBoosterAmount[boosterId] = amount; }
+    // The equipped booster of the role and its uses left (0 without a booster, -1 when the owner's amount is not
+    // known, in which case nothing is stored).
+    std::shared_ptr<const GameData::BoosterData> GetCurrentBooster(bool isSeeker, int& amount);
+    // The uses left of the current booster, or -1 when none is known.
+    int GetCurrentBoosterAmount() const;
+    // Takes `amount` uses off the current booster and returns what is left (it may fall below 0); -1 when none is
+    // known.
+    int ReduceBoosterAmount(int amount);
+
     // Clues point only at hiders that are not dying; markers affect only first-team seekers.
     std::string GetID() const override { return playerId; }
     Engine::Vector3 GetPosition() const override { return position; }
@@ -142,6 +166,10 @@ private:
     bool isActivated = false;
     bool isExploring = false;
     bool isStopMoving = true;
+    std::shared_ptr<const Equipment::EquipmentPreset> equipmentPreset;
+    std::map<std::string, int> ownedBoosterAmount;
+    std::string currentBoosterId;
+    std::map<std::string, int> boosterAmount;
     int triggerScannerCount = 0;
     bool isWarningSignShown = false;
     float warningSignTimeout = 0;

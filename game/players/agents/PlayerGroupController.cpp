@@ -4,7 +4,10 @@
 
 #include "game/match/gameplay/GameplayController.h"
 #include "game/match/gameplay/GameplayTeams.h"
+#include "game/match/gamedata/BoosterData.h"
 #include "game/players/agents/PlayerController.h"
+#include "game/players/equipment/EquipmentManager.h"
+#include "game/players/equipment/EquipmentPreset.h"
 #include "game/players/input/InputData.h"
 
 namespace Korvel::Hushling::Players {
@@ -13,8 +16,8 @@ using Gameplay::GameplayTeams;
 
 PlayerGroupController::PlayerGroupController(UserData::UserDataManager* /*userDataManager*/,
                                              Gameplay::GameplayController* gameplayController,
-                                             Equipment::EquipmentManager* /*equipmentManager*/)
-    : gameplayController(gameplayController) {
+                                             Equipment::EquipmentManager* equipmentManager)
+    : gameplayController(gameplayController), equipmentManager(equipmentManager) {
     Subscribe();
 }
 
@@ -79,8 +82,25 @@ void PlayerGroupController::CreatePlayer() {
     std::string localId = GameplayTeams::LocalPlayerId(teams);
     if (localId.empty() && !table->empty())
         localId = table->begin()->first;
-    for (const auto& [id, team] : *table)
-        AddPlayer(std::make_unique<PlayerController>(id, id == localId, teams, gameplayController), id == localId);
+    for (const auto& [id, team] : *table) {
+        auto player = std::make_unique<PlayerController>(id, id == localId, teams, gameplayController);
+        if (id == localId && equipmentManager != nullptr)
+            GiveMyLoadout(*player);
+        AddPlayer(std::move(player), id == localId);
+    }
+}
+
+void PlayerGroupController::GiveMyLoadout(PlayerController& player) const {
+    auto preset = equipmentManager->GetMyPreset();
+    player.SetEquipmentPreset(preset);
+    if (preset == nullptr)
+        return;
+    for (Team::PlayerTeam team : {Team::PlayerTeam::Hider, Team::PlayerTeam::Seeker})
+        if (auto booster = preset->GetBooster(team)) {
+            int owned = 0;
+            if (equipmentManager->TryGetEquipmentAmount(booster->ID, owned))
+                player.SetOwnedBoosterAmount(booster->ID, std::min(owned, booster->UseLimit));
+        }
 }
 
 bool PlayerGroupController::IsAllPlayerCreated() const {

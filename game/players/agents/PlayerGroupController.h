@@ -68,8 +68,11 @@ private:
     void OnPlayStateStarted() { Activate(); }
     void OnStateEnded(int /*state*/) { Deactivate(); }
     void OnResultState(const std::string& stageId);
+    // This client's loadout and its booster uses for the match.
+    void GiveMyLoadout(PlayerController& player) const;
 
     Gameplay::GameplayController* gameplayController;
+    Equipment::EquipmentManager* equipmentManager;
     PlayerController* myPlayer = nullptr;
     bool isSubscribed = false;
     std::vector<std::unique_ptr<PlayerController>> players;
