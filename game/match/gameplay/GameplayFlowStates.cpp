@@ -10,6 +10,7 @@
 #include "game/match/mode/GameModeController.h"
 #include "game/match/view/CameraController.h"
 #include "game/players/agents/PlayerGroupController.h"
+#include "game/players/input/InputController.h"
 #include "game/stage/controller/StageController.h"
 #include "platform/engine/Log.h"
 
@@ -66,6 +67,8 @@ void GameplayEndState::Initialize() {
 void GameplayEndState::OnEnterState() {
     if (auto* sound = Sound::SoundController::GetController())
         sound->Release();
+    if (auto* input = ::Korvel::Utilities::SharedContext::Get<GameInput::InputController>())
+        input->ClearInput();
     // A room match leaves its room first and goes on when the room service answers; a refused leave (or no room)
     // goes on at once.
     auto* modes = gameplayController->GetGameModeController();

@@ -4,7 +4,11 @@
 
 #include "game/match/gameplay/GameplayController.h"
 #include "game/match/gameplay/GameplayTeams.h"
+#include "game/match/gamedata/BoosterData.h"
 #include "game/players/agents/PlayerController.h"
+#include "game/players/equipment/EquipmentManager.h"
+#include "game/players/equipment/EquipmentPreset.h"
+#include "game/players/input/InputData.h"
 
 namespace Korvel::Hushling::Players {
 
@@ -12,24 +16,91 @@ using Gameplay::GameplayTeams;
 
 PlayerGroupController::PlayerGroupController(UserData::UserDataManager* /*userDataManager*/,
                                              Gameplay::GameplayController* gameplayController,
-                                             Equipment::EquipmentManager* /*equipmentManager*/)
-    : gameplayController(gameplayController) {}
+                                             Equipment::EquipmentManager* equipmentManager)
+    : gameplayController(gameplayController), equipmentManager(equipmentManager) {
+    Subscribe();
+}
 
-PlayerGroupController::~PlayerGroupController() = default;
+PlayerGroupController::~PlayerGroupController() {
+    Unsubscribe();
+}
+
+void PlayerGroupController::Subscribe() {
+    if (isSubscribed || gameplayController == nullptr)
+        return;
+    isSubscribed = true;
+    gameplayController->PlayStateStarted.Subscribe(this, &PlayerGroupController::OnPlayStateStarted);
+    gameplayController->StateEnded.Subscribe(this, &PlayerGroupController::OnStateEnded);
+    gameplayController->OnResultState.Subscribe(this, &PlayerGroupController::OnResultState);
+}
+
+void PlayerGroupController::Unsubscribe() {
+    if (!isSubscribed || gameplayController == nullptr)
+        return;
+    isSubscribed = false;
+    gameplayController->PlayStateStarted.Unsubscribe(this, &PlayerGroupController::OnPlayStateStarted);
+    gameplayController->StateEnded.Unsubscribe(this, &PlayerGroupController::OnStateEnded);
+    gameplayController->OnResultState.Unsubscribe(this, &PlayerGroupController::OnResultState);
+}
+
+void PlayerGroupController::OnResultState(const std::string& /*stageId*/) {
+    for (auto* player : GetAllPlayers())
+        player->Reset();
+}
+
+bool PlayerGroupController::AddPlayer(std::unique_ptr<PlayerController> player, bool isMyPlayer) {
+    if (player == nullptr || GetPlayer(player->PlayerId()) != nullptr)
+        return false;
+    if (isMyPlayer)
+        myPlayer = player.get();
+    players.push_back(std::move(player));
+    return true;
+}
+
+void PlayerGroupController::HandleInput(const GameInput::InputData& record) {
+    if (auto* player = GetPlayer(record.ID))
+        player->HandleInput(record);
+}
+
+void PlayerGroupController::Activate() {
+    for (auto* player : GetAllPlayers())
+        player->Activate();
+}
+
+void PlayerGroupController::Deactivate() {
+    for (auto* player : GetAllPlayers())
+        player->Deactivate();
+}
 
 void PlayerGroupController::CreatePlayer() {
     if (failCreate || gameplayController == nullptr)
         return;
-    const Team::TeamController* teams = gameplayController->GetTeamController();
+    Team::TeamController* teams = gameplayController->GetTeamController();
     const auto table = GameplayTeams::FirstTeamData(teams);
     if (!table)
         return;
     std::string localId = GameplayTeams::LocalPlayerId(teams);
     if (localId.empty() && !table->empty())
         localId = table->begin()->first;
-    for (const auto& [id, team] : *table)
-        if (GetPlayer(id) == nullptr)
-            players.push_back(std::make_unique<PlayerController>(id, id == localId, teams));
+    for (const auto& [id, team] : *table) {
+        auto player = std::make_unique<PlayerController>(id, id == localId, teams, gameplayController);
+        if (id == localId && equipmentManager != nullptr)
+            GiveMyLoadout(*player);
+        AddPlayer(std::move(player), id == localId);
+    }
+}
+
+void PlayerGroupController::GiveMyLoadout(PlayerController& player) const {
+    auto preset = equipmentManager->GetMyPreset();
+    player.SetEquipmentPreset(preset);
+    if (preset == nullptr)
+        return;
+    for (Team::PlayerTeam team : {Team::PlayerTeam::Hider, Team::PlayerTeam::Seeker})
+        if (auto booster = preset->GetBooster(team)) {
+            int owned = 0;
+            if (equipmentManager->TryGetEquipmentAmount(booster->ID, owned))
+                player.SetOwnedBoosterAmount(booster->ID, std::min(owned, booster->UseLimit));
+        }
 }
 
 bool PlayerGroupController::IsAllPlayerCreated() const {
@@ -45,10 +116,7 @@ bool PlayerGroupController::IsAllPlayerCreated() const {
 }
 
 PlayerController* PlayerGroupController::MyPlayer() const {
-    for (const auto& player : players)
-        if (player->IsLocalPlayer())
-            return player.get();
-    return nullptr;
+    return myPlayer;
 }
 
 std::vector<PlayerController*> PlayerGroupController::GetAllPlayers() const {
@@ -65,8 +133,10 @@ PlayerController* PlayerGroupController::GetPlayer(const std::string& playerId) 
     return nullptr;
 }
 
-void PlayerGroupController::RemovePlayer(const std::string& playerId) {
-    std::erase_if(players, [&](const auto& player) { return player->PlayerId() == playerId; });
+bool PlayerGroupController::RemovePlayer(const std::string& playerId) {
+    if (myPlayer != nullptr && myPlayer->PlayerId() == playerId)
+        myPlayer = nullptr;
+    return std::erase_if(players, [&](const auto& player) { return player->PlayerId() == playerId; }) > 0;
 }
 
 void PlayerGroupController::UpdateLogic() {
@@ -80,6 +150,8 @@ void PlayerGroupController::FixedUpdateLogic() {
 }
 
 void PlayerGroupController::Dispose() {
+    Unsubscribe();
+    myPlayer = nullptr;
     players.clear();
 }
 

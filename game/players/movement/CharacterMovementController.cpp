@@ -1,0 +1,168 @@
+#include "game/players/movement/CharacterMovementController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/core/utilities/SharedContext.h"
+#include "game/match/gamedata/GameDataManager.h"
+#include "game/match/gameplay/GameplayController.h"
+#include "game/players/agents/PlayerController.h"
+#include "game/players/input/InputData.h"
+#include "game/players/stats/CharacterStatsTracker.h"
+
+namespace Korvel::Hushling::Players {
+
+namespace {
+constexpr float kMovingLength = 0.1f;
+}
+
+CharacterMovementController::CharacterMovementController(PlayerController& player,
+                                                         Gameplay::GameplayController* gameplayController)
+    : playerController(player), gameplayController(gameplayController), isControllable(player.IsLocalPlayer()) {
+    if (gameplayController != nullptr) {
+        gameplayController->StartStateStarted.Subscribe(this, &CharacterMovementController::OnStartStateStarted);
+        gameplayController->OnResultState.Subscribe(this, &CharacterMovementController::OnStateResult);
+    }
+}
+
+CharacterMovementController::~CharacterMovementController() {
+    if (gameplayController != nullptr) {
+        gameplayController->StartStateStarted.Unsubscribe(this, &CharacterMovementController::OnStartStateStarted);
+        gameplayController->OnResultState.Unsubscribe(this, &CharacterMovementController::OnStateResult);
+    }
+}
+
+void CharacterMovementController::SetCurrentMoveSpeed(float value) {
+    if (!std::isfinite(value))
+        return;
+    value = std::max(value, 0.0f);
+    if (value == currentMoveSpeed)
+        return;
+    FreezeMovement(value == 0);
+    currentMoveSpeed = value;
+    if (isControllable)
+        playerController.PlayerProperty().CharacterMovementCurrentMoveSpeed = value;
+}
+
+float CharacterMovementController::MoveSpeedRatio() const {
+    if (isCrouching || sprintSpeed <= 0)
+        return 0;
+    return currentMoveSpeed / sprintSpeed;
+}
+
+void CharacterMovementController::FreezeMovement(bool isFreeze) {
+    isFrozen = isFreeze;
+}
+
+void CharacterMovementController::UpdateLogic(float deltaTime) {
+    StepFade(deltaTime);
+    if (!isActive)
+        return;
+    if (!isControllable) {
+        // A streamed speed that no owner could have written (negative, not finite) is ignored.
+        float streamed = playerController.PlayerProperty().CharacterMovementCurrentMoveSpeed;
+        if (std::isfinite(streamed) && streamed >= 0)
+            SetCurrentMoveSpeed(streamed);
+        return;
+    }
+    Move(deltaTime);
+    if (moveDirection.Magnitude() < kMovingLength)
+        currentIdleTime += deltaTime;
+    else
+        StopIdle();
+}
+
+void CharacterMovementController::Move(float deltaTime) {
+    float m = moveDirection.Magnitude();
+    float s = currentMoveSpeed;
+    bool speedUpAllowed = !((!isSprinting && s > walkSpeed) || (isCrouching && s > crouchSpeed));
+    if (m > kMovingLength && speedUpAllowed) {
+        float target = isCrouching ? crouchSpeed : isSprinting ? sprintSpeed : walkSpeed;
+        SetCurrentMoveSpeed(std::min(s + moveAcceleration * deltaTime, target));
+    } else if (s > 0) {
+        SetCurrentMoveSpeed(s - moveAcceleration * deltaTime);
+    }
+    if (currentMoveSpeed > 0 && m > 0)
+        playerController.SetPosition(playerController.Position() +
+                                     moveDirection.Normalized() * (currentMoveSpeed * deltaTime));
+}
+
+// A fade toward zero keeps the start's direction and shortens it evenly (a spherical interpolation toward the
+// zero vector has no other direction to turn to).
+void CharacterMovementController::StepFade(float deltaTime) {
+    if (!isFading)
+        return;
+    if (fadeElapsed >= lerpMoveDirectionTime) {
+        moveDirection = Engine::Vector3();
+        isFading = false;
+        return;
+    }
+    float t = fadeElapsed / lerpMoveDirectionTime;
+    moveDirection = fadeStart.Normalized() * (fadeStart.Magnitude() * (1 - t));
+    fadeElapsed += deltaTime;
+}
+
+void CharacterMovementController::ReceivedMovementInput(const GameInput::MovementInputData& record) {
+    isFading = false;
+    // The stick's x is the view's right and its z the view's forward; the gameplay view looks along the world's
+    // forward axis.
+    moveDirection = Engine::Vector3(record.Direction.x, 0, record.Direction.z);
+    isSprinting = record.Type == GameInput::MovementInputType::Sprint;
+    isCrouching = record.Type == GameInput::MovementInputType::Crouch;
+}
+
+void CharacterMovementController::ClearMovementInput(bool isLerpMoveDirection) {
+    isFading = false;
+    if (isLerpMoveDirection) {
+        isFading = true;
+        fadeStart = moveDirection;
+        fadeElapsed = 0;
+    } else {
+        moveDirection = Engine::Vector3();
+    }
+    isSprinting = isCrouching = false;
+}
+
+void CharacterMovementController::UpdateMovement() {
+    ClearMovementInput(false);
+    const auto* gameData = ::Korvel::Utilities::SharedContext::Get<GameData::GameDataManager>();
+    if (gameData == nullptr)
+        return;
+    GameData::MovementData data =
+        gameData->GetMovementDataByTeam(playerController.CurrentPlayerTeam(), playerController.IsGhost());
+    walkSpeed = data.WalkingSpeed;
+    sprintSpeed = data.SprintingSpeed;
+    crouchSpeed = data.CrouchingSpeed;
+    moveAcceleration = data.MoveAcceleration;
+    turnSpeedInSec = data.TurnSpeedInSec;
+}
+
+std::int32_t CharacterMovementController::RoundIdleSeconds(float seconds) {
+    return static_cast<std::int32_t>(std::nearbyint(seconds));
+}
+
+void CharacterMovementController::StopIdle() {
+    if (currentIdleTime >= idleThreashold)
+        playerController.StatsTracker().Hider().SetIdleTime(RoundIdleSeconds(currentIdleTime));
+    currentIdleTime = 0;
+}
+
+void CharacterMovementController::OnStartStateStarted() {
+    isActive = true;
+    FreezeMovement(true);
+    StopIdle();
+}
+
+void CharacterMovementController::OnStateResult(const std::string& /*stageId*/) {
+    isActive = false;
+    FreezeMovement(true);
+    StopIdle();
+    ClearMovementInput(false);
+}
+
+void CharacterMovementController::Reset() {
+    ClearMovementInput(false);
+    currentIdleTime = 0;
+}
+
+}  // namespace Korvel::Hushling::Players

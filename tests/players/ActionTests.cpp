@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/match/rules/TeamController.h"
+#include "game/players/actions/CharacterInteractionController.h"
+#include "game/players/actions/PlayerActionStateController.h"
+#include "game/players/agents/PlayerController.h"
+#include "game/players/input/InputData.h"
+#include "game/players/movement/PlayerMovementStateController.h"
+#include "tests/core/CoreTestSupport.h"
+
+namespace {
+
+using namespace Korvel::Hushling;
+using namespace Korvel::Hushling::GameInput;
+using Players::PlayerController;
+using Team::PlayerTeam;
+
+// A step: a record handed to the player, or (null) one frame of the player.
+using Step = std::shared_ptr<InputData>;
+
+Step TransR() { return std::make_shared<TransInputData>("p", true, true); }
+Step SelectR() { return std::make_shared<SelectInputData>("p", "Barrel", false); }
+Step CatchR() { return std::make_shared<CatchInputData>("p"); }
+Step HitR() { return std::make_shared<HitInputData>("p", "k"); }
+Step DeadR() { return std::make_shared<DeadInputData>("p", "k"); }
+Step RespawnR() { return std::make_shared<RespawnInputData>("p"); }
+Step BoostR() { return std::make_shared<BoostInputData>("p", "b", Utilities::Guid::NewGuid()); }
+Step ReviveR() { return std::make_shared<ReviveInputData>("p"); }
+Step ReadyR() { return std::make_shared<ActionInputData>("p", ActionInputType::Ready); }
+Step Frame() { return nullptr; }
+
+struct Case {
+    const char* name;
+    PlayerTeam team;
+    bool ghost;
+    std::vector<Step> steps;
+    ActionInputType state;
+};
+
+TEST(PlayerActions, RecordsFollowTheEdgesAndGuardsOrAreDropped) {
+    using A = ActionInputType;
+    const std::vector<Case> cases = {
+        {"a hider transforms", PlayerTeam::Hider, false, {TransR()}, A::Trans},
+        {"a seeker may not transform", PlayerTeam::Seeker, false, {TransR()}, A::Ready},
+        {"a seeker catches", PlayerTeam::Seeker, false, {CatchR()}, A::Catch},
+        {"the catch ends the next frame", PlayerTeam::Seeker, false, {CatchR(), Frame()}, A::Ready},
+        {"a hider may not catch", PlayerTeam::Hider, false, {CatchR()}, A::Ready},
+        {"a hit ends a selection", PlayerTeam::Hider, false, {SelectR(), HitR()}, A::Hit},
+        {"a busy hider drops a boost", PlayerTeam::Hider, false, {SelectR(), BoostR()}, A::Select},
+        {"a hit while hit is dropped", PlayerTeam::Hider, false, {HitR(), HitR(), TransR()}, A::Hit},
+        {"a dead hider stays dead", PlayerTeam::Hider, false, {HitR(), DeadR(), Frame(), TransR()}, A::Dead},
+        {"the respawn ends the death", PlayerTeam::Hider, false, {HitR(), DeadR(), RespawnR()}, A::Respawn},
+        {"and returns to ready", PlayerTeam::Hider, false, {HitR(), DeadR(), RespawnR(), Frame()}, A::Ready},
+        {"no death from ready", PlayerTeam::Hider, false, {DeadR()}, A::Ready},
+        {"a ghost's catch ends in a revive", PlayerTeam::Seeker, true, {CatchR(), ReviveR()}, A::Revive},
+        {"a first-team seeker is not revived", PlayerTeam::Seeker, false, {ReviveR()}, A::Ready},
+        {"a hit hider's second wind", PlayerTeam::Hider, false, {HitR(), BoostR()}, A::Boost},
+        {"a ready record is dropped", PlayerTeam::Hider, false, {ReadyR()}, A::Ready},
+    };
+    for (const auto& c : cases) {
+        CoreTest::World world;
+        Team::TeamController teams{nullptr, nullptr};
+        Team::PlayerTeamTable start;
+        start.Set("p", c.ghost ? PlayerTeam::Hider : c.team);
+        start.Set("o", c.ghost ? PlayerTeam::Seeker : PlayerTeam::Hider);
+        teams.AssignTeam(start, std::nullopt);
+        if (c.ghost) {
+            Team::PlayerTeamTable now, before;
+            now.Set("p", PlayerTeam::Seeker);
+            before.Set("p", PlayerTeam::Hider);
+            teams.AssignTeam(now, before);
+        }
+        PlayerController player("p", true, &teams);
+        for (const Step& step : c.steps) {
+            if (step == nullptr) {
+                world.Frame();
+                player.UpdateLogic();
+            } else {
+                player.HandleInput(*step);
+            }
+        }
+        EXPECT_EQ(player.ActionStateController()->CurrentStateType(), static_cast<int>(c.state)) << c.name;
+    }
+}
+
+TEST(PlayerActions, AnActionStopsTheMovementAndResetReturnsToReadyExceptFromDead) {
+    CoreTest::World world;
+    Team::TeamController teams{nullptr, nullptr};
+    Team::PlayerTeamTable start;
+    start.Set("p", PlayerTeam::Seeker);
+    start.Set("h", PlayerTeam::Hider);
+    teams.AssignTeam(start, std::nullopt);
+    PlayerController seeker("p", true, &teams);
+    seeker.Activate();
+    seeker.HandleInput(CatchInputData("p"));
+    EXPECT_FALSE(seeker.IsMovable());  // swinging
+    seeker.HandleInput(MovementInputData("p", MovementInputType::Walk, {1, 0, 0}));
+    EXPECT_EQ(seeker.MovementStateController()->CurrentState(), MovementInputType::Idle);
+    seeker.Reset();
+    EXPECT_EQ(seeker.ActionStateController()->CurrentStateType(), 0);
+
+    PlayerController hider("h", true, &teams);
+    hider.HandleInput(HitInputData("h", "p"));
+    hider.HandleInput(DeadInputData("h", "p"));
+    hider.Reset();
+    EXPECT_EQ(hider.ActionStateController()->CurrentStateType(), static_cast<int>(ActionInputType::Dead));
+    EXPECT_TRUE(hider.InteractionController()->IsDying());
+}
+
+}  // namespace
