@@ -24,6 +24,7 @@
 #include "game/stage/controller/StageController.h"
 #include "game/stage/environment/DayCycleController.h"
 #include "game/stage/environment/ILightVfxHandler.h"
+#include "game/stage/environment/LightVfx.h"
 #include "game/stage/environment/LightVolumnController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Layers.h"
@@ -31,6 +32,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/physics/Colliders.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Volume.h"
 #include "tests/gameplay/RoomGame.h"
 #include "tests/gameplay/StageTestSupport.h"
@@ -194,6 +196,25 @@ TEST(WorldScenario, ARoomMatchRunsThroughDayAndNightWithBuildingsTheExploreViewA
         EXPECT_NE(Gameplay::CameraController::MainCamera()->cullingMask.value, insideMask);
     });
 
+    // A prop's night light that appears by day stays off; one that appears at night plays.
+    auto propLight = [&](int i) {
+        Stage::LightVfx* made = nullptr;
+        g.As(i, [&] {
+            auto* object = Engine::GameObject::Create("PropLight");
+            object->SetActive(false);
+            auto* particles = object->AddComponent<Korvel::Platform::Render::ParticleSystem>();
+            particles->playOnAwake = false;
+            made = object->AddComponent<Stage::LightVfx>();
+            made->isInHidingObject = true;
+            made->isDayLight = false;
+            made->particles.emplace_back(particles);
+            object->SetActive(true);
+        });
+        return made;
+    };
+    auto* dayProp = propLight(3);
+    EXPECT_FALSE(dayProp->particles[0]->isEmitting());
+
     // PreNight1: every client fades to night.
     ASSERT_TRUE(g.RunUntil([&] { return room.AllReached(GameplayState::PreNight1); }, 20));
     g.Frames(110);
@@ -201,6 +222,10 @@ TEST(WorldScenario, ARoomMatchRunsThroughDayAndNightWithBuildingsTheExploreViewA
         EXPECT_EQ(room.Weights(i), std::make_pair(0.0f, 1.0f)) << "client " << i;
         EXPECT_EQ(room.seen[i].players["player1"]->lights, std::vector<bool>{false}) << "client " << i;
     }
+
+    ASSERT_TRUE(g.RunUntil([&] { return room.AllReached(GameplayState::PlayNight1); }, 20));
+    auto* nightProp = propLight(3);
+    EXPECT_TRUE(nightProp->particles[0]->isEmitting());
 
     // PlayDay2: the first seeker's client sends one static clue; the hiders show it without arrows, its owner with
     // them, the other seeker not at all.
@@ -256,7 +281,9 @@ TEST(WorldScenario, ARoomMatchRunsThroughDayAndNightWithBuildingsTheExploreViewA
                                                           {GameplayState::PlayNight1, false},
                                                           {GameplayState::PlayDay2, true}};
         EXPECT_EQ(room.seen[i].cycles, cycles) << "client " << i;
-        EXPECT_EQ(room.seen[i].locals.size(), 5u);
+        ASSERT_EQ(room.seen[i].locals.size(), 5u);
+        const auto role = i == 1 || i == 2 ? Team::PlayerRole::Seeker : Team::PlayerRole::Hider;
+        EXPECT_EQ(room.seen[i].locals[2], std::make_pair(false, role)) << "client " << i;
         EXPECT_TRUE(g.peers[i]->errors.empty());
     }
 }

@@ -9,6 +9,8 @@
 #include "game/stage/buildings/BuildingCollisionController.h"
 #include "game/stage/buildings/BuildingController.h"
 #include "game/stage/buildings/IBuildingHandler.h"
+#include "game/stage/clues/StaticMarker.h"
+#include "platform/engine/Layers.h"
 #include "platform/physics/Colliders.h"
 #include "tests/stage/StageTestWorld.h"
 
@@ -116,6 +118,24 @@ TEST(ExploreView, TheNavigatorIsClampedToTheBoundsAndLandsExactlyOnItsTarget) {
     explore->MoveNavigator({0, 0, 0});
     w.Frames(10);
     EXPECT_EQ(navigator->transform().position(), Vector3(5.1f, 5, -5)) << "no drag, no move";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Buildings, AMarkerInsideMovesToTheInsideLayersAndBack) {
+    BuildingWorld w;
+    auto* object = World::Child(nullptr, "Marker");
+    const int own = Engine::LayerMask::NameToLayer("ClueMarker");
+    object->SetLayer(own);
+    auto* marker = object->AddComponent<Stage::StaticMarker>();
+    w.Frames(1);
+    w.building->OnTriggerBuilding(marker, true);
+    EXPECT_EQ(object->layer(), Engine::LayerMask::NameToLayer("ClueMarker_IB"));
+    EXPECT_TRUE(w.roof->activeSelf()) << "a marker is not the local player";
+    w.building->OnTriggerBuilding(marker, false);
+    EXPECT_EQ(object->layer(), own);
 }
 
 }  // namespace
