@@ -286,6 +286,21 @@ TEST(WorldScenario, ARoomMatchRunsThroughDayAndNightWithBuildingsTheExploreViewA
         EXPECT_EQ(room.seen[i].locals[2], std::make_pair(false, role)) << "client " << i;
         EXPECT_TRUE(g.peers[i]->errors.empty());
     }
+
+    // The match root let go of the clues when the match ended: a later team change of the long-lived team rules
+    // reaches no freed controller.
+    std::vector<size_t> listeners(kClients);
+    for (int i = 0; i < kClients; ++i) {
+        g.As(i, [&] { listeners[i] = RoomGame::Root()->GetTeamController()->LocalPlayerTeamChanged.Count(); });
+        g.Exit(i);
+    }
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return !g.peers[i]->gameplay; }); }, 10));
+    for (int i = 0; i < kClients; ++i)
+        g.As(i, [&] {
+            auto& changed = RoomGame::Root()->GetTeamController()->LocalPlayerTeamChanged;
+            EXPECT_EQ(changed.Count(), listeners[i] - 1) << "client " << i;
+            changed.Invoke(true);
+        });
 }
 
 }  // namespace
