@@ -10,6 +10,7 @@
 
 #include "game/match/gameplay/GameplayState.h"
 #include "game/match/mode/BasePlayerModeController.h"
+#include "game/match/mode/PlayerActorDirectory.h"
 #include "game/match/protocol/GameModeConfig.h"
 #include "game/match/rules/TeamController.h"
 #include "game/match/view/CameraController.h"
@@ -246,6 +247,21 @@ TEST(WorldScenario, ARoomMatchRunsThroughDayAndNightWithBuildingsTheExploreViewA
     g.Frames(10);
     for (int i = 0; i < kClients; ++i)
         EXPECT_EQ(room.seen[i].clues.size(), i == 2 ? 0u : 1u) << "client " << i;
+    // Nor does claiming the owner's id as one's own player id help, even from a lower actor than the owner's: an
+    // id two actors claim names nobody.
+    auto claim = [&](const std::string& id) {
+        g.As(0, [&] { g.Client(0).SetLocalPlayerProperties({{GameMode::PlayerActorDirectory::PlayerIdKey, id}}); });
+        g.Frames(10);
+    };
+    claim("player2");
+    g.As(0, [&] {
+        auto* clues = g.peers[0]->gameplay->GetClueController();
+        clues->BroadcastActivateStaticMarkerClueEvent("player2", "player2", clues->GetClues());
+    });
+    g.Frames(10);
+    for (int i = 0; i < kClients; ++i)
+        EXPECT_EQ(room.seen[i].clues.size(), i == 2 ? 0u : 1u) << "client " << i;
+    claim("player1");
     Vector3 markerAt;
     Korvel::Hushling::Utilities::Guid markerId;
     g.As(1, [&] {
