@@ -380,10 +380,11 @@ TEST(Clues, ADestroyBeforeItsMarkersLandStopsThemWhenTheyDo) {
     clues.OnClueActionReceived(ClueWorld::DestroyOf(activate), From(1));
     auto* object = Engine::GameObject::Create("StaticMarker");
     auto* marker = object->AddComponent<Stage::StaticMarker>();
-    pending.TrySetResult(Engine::Ref<BaseMarker>(marker));
+    const Engine::Ref<BaseMarker> landed(marker);
+    pending.TrySetResult(landed);
     w.Frames(2);
     EXPECT_EQ(clues.MarkerCount(), 0u);
-    EXPECT_TRUE(Engine::Ref<BaseMarker>(marker).Get() == nullptr) << "stopped when it registered";
+    EXPECT_FALSE(landed) << "stopped when it registered";
 }
 
 TEST(Clues, ACreationThatFailsPartWayDestroysTheCopiesItMade) {
