@@ -7,7 +7,10 @@ data/catalog.json (the stage scenes themselves are hand-written under data/scene
 - 4 pattern templates: an ObstaclePatternController with its spots as children.
 - 4 area templates (8 x 8 m): a floor (ground collider and navigation box source), a SpawnPointController with
   3 seeker and 8 hider points, and two obstacle zones (a circle and a rectangle) with patterns and weighted
-  obstacles.
+  obstacles. "AreaOldShack" also has a shack building: a trigger watching players, decoys and clue markers, and a
+  roof that hides and stops occluding while the local player is inside.
+- 2 clue marker templates ("StaticMarker", "TraceMarker"): a particle effect on the ClueMarker layer; the static
+  one also has a trigger watching players.
 
 Running the script again writes identical files. Other catalogue entries are left as they are.
 
@@ -154,6 +157,47 @@ def area(name, circle, rectangle):
     }
 
 
+# Areas with a building: name -> (position, size)
+BUILDINGS = {"AreaOldShack": ((2.0, 0, -2.0), (2.5, 2.5, 2.5))}
+
+
+def building(position, size):
+    x, y, z = size
+    return {
+        "name": "Shack", "layer": "TriggerZone", "position": list(position),
+        "components": [
+            component("Korvel.Engine.BoxCollider", isTrigger=True, size=[x, y, z], center=[0, y / 2, 0]),
+            component("Korvel.Hushling.Utilities.ColliderTrigger3DHelper", tags=["Player", "Decoy", "ClueMarker"]),
+            component(NS + "BuildingCollisionController", colliderHelper="Shack"),
+            component(NS + "BuildingController", transparentObjectController="Shack/Roof",
+                      collisionController="Shack", buildingComponentList=["Shack/Roof"]),
+        ],
+        "children": [{
+            "name": "Roof", "layer": "Occluder", "position": [0, y, 0],
+            "components": [
+                component("Korvel.Engine.BoxCollider", size=[x, 0.3, z]),
+                component("Korvel.Hushling.Transparent.TransparentObjectController", transparentCollider="Shack/Roof"),
+            ],
+        }],
+    }
+
+
+def marker(name):
+    components = [
+        component("Korvel.Platform.Render.ParticleSystem", loop=True, startLifetime=1.0, rateOverTime=6,
+                  startSpeed=0.5, startSize=0.4),
+    ]
+    if name == "StaticMarker":
+        components += [
+            component("Korvel.Engine.BoxCollider", isTrigger=True, size=[1.2, 2.0, 1.2], center=[0, 1.0, 0]),
+            component("Korvel.Hushling.Utilities.ColliderTrigger3DHelper", tags=["Player"]),
+            component(NS + "StaticMarker", particle="", colliderHelper=""),
+        ]
+    else:
+        components.append(component(NS + "TraceMarker", particle=""))
+    return {"name": name, "tag": "ClueMarker", "layer": "ClueMarker", "components": components}
+
+
 def templates():
     out = {}
     for name, size in OBSTACLES.items():
@@ -161,7 +205,12 @@ def templates():
     for name, (rate, spots) in PATTERNS.items():
         out[(name, f"stage/patterns/{name}.prefab.json")] = pattern(name, rate, spots)
     for name, (circle, rectangle) in AREAS.items():
-        out[(name, f"stage/areas/{name}.prefab.json")] = area(name, circle, rectangle)
+        made = area(name, circle, rectangle)
+        if name in BUILDINGS:
+            made["children"].append(building(*BUILDINGS[name]))
+        out[(name, f"stage/areas/{name}.prefab.json")] = made
+    for name in ("StaticMarker", "TraceMarker"):
+        out[(name, f"stage/clues/{name}.prefab.json")] = marker(name)
     return out
 
 

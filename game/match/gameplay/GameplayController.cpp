@@ -27,6 +27,9 @@
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
 #include "game/players/builder/PlayerTeamHelper.h"
+#include "game/match/mode/PlayerActorDirectory.h"
+#include "game/stage/buildings/ExploreStageController.h"
+#include "game/stage/clues/ClueController.h"
 #include "game/stage/controller/StageController.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
@@ -78,11 +81,22 @@ void GameplayController::Awake() {
         cameraController.Reset(runtime->FindObjectOfType<CameraController>());
     if (auto* cameras = cameraController.Get())
         cameras->Init();
+    if (Engine::Runtime* runtime = GetRuntime())
+        exploreStageController.Reset(runtime->FindObjectOfType<Stage::ExploreStageController>());
+    if (auto* explore = GetExploreStageController())
+        explore->Init(this);
+    // Clue records name their owner by player id; peers judge the sender by the id each client vouches for.
+    GameMode::PlayerActorDirectory::Publish(gameModeController, GameplayTeams::LocalPlayerId(teamController));
+    clueController = std::make_unique<Stage::ClueController>(gameController, this, teamController);
     // The phase configuration is read before the machine is made: the
     // Loading entry starts the sequence at once, and in single player a whole match can chain from it.
     LoadGameplayConfig();
     stateController = std::make_unique<GameplayStateController>(this);
     Subscribe();
+}
+
+Stage::ExploreStageController* GameplayController::GetExploreStageController() const {
+    return static_cast<Stage::ExploreStageController*>(exploreStageController.Get());
 }
 
 GameData::GameDataManager* GameplayController::GetGameDataManager() const {
@@ -171,6 +185,9 @@ void GameplayController::Dispose() {
     if (isDisposed)
         return;
     isDisposed = true;
+    // The clue controller follows the long-lived team controller: it lets go before the match does.
+    if (clueController)
+        clueController->Dispose();
     GameplayTeams::ResetTeam(teamController);
     if (stageController)
         stageController->Dispose();

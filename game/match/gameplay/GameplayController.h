@@ -45,7 +45,9 @@ class PlayerGroupController;
 }  // namespace Korvel::Hushling::Players
 namespace Korvel::Hushling::Stage {
 class StageController;
-}
+class ClueController;
+class ExploreStageController;
+}  // namespace Korvel::Hushling::Stage
 namespace Korvel::Hushling::Utilities {
 class PhotonCountdownTimer;
 }
@@ -99,6 +101,10 @@ public:
     GameplayStateController* GetStateController() const { return stateController.get(); }
     // The match scene's camera rig; null when the scene has none.
     CameraController* GetCameraController() const { return cameraController.Get(); }
+    // The match's clues, made with the scene and disposed when the match ends (never null while it lives).
+    Stage::ClueController* GetClueController() const { return clueController.get(); }
+    // The scene's explore view; null when the scene has none.
+    Stage::ExploreStageController* GetExploreStageController() const;
 
     // --- State changes ---
     // Master only: publishes "ChangeGameplayState" with `state` starting at now + delayTime (seconds).
@@ -221,6 +227,8 @@ private:
     std::unique_ptr<Players::PlayerGroupController> playerGroupController;
     std::unique_ptr<Stage::StageController> stageController;
     std::unique_ptr<GameplayStateController> stateController;
+    std::unique_ptr<Stage::ClueController> clueController;
+    Engine::Ref<Engine::Component> exploreStageController;
     Engine::Ref<Utilities::PhotonCountdownTimer> timer;
     Engine::Ref<CameraController> cameraController;
     MatchClock matchClock{*this};

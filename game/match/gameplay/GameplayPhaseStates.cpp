@@ -4,6 +4,7 @@
 #include "game/core/sound/SoundPlayerHelper.h"
 #include "game/match/gameplay/GameplayController.h"
 #include "game/match/gameplay/GameplayStateController.h"
+#include "game/stage/buildings/ExploreStageController.h"
 
 namespace Korvel::Hushling::Gameplay {
 
@@ -25,8 +26,15 @@ void GameplayPreDay1State::Initialize() {
     AddPhaseEdges(gameplayStateController, Type(), GameplayState::PlayDay1);
 }
 void GameplayPreDay1State::Tail() {
+    if (auto* explore = gameplayController->GetExploreStageController())
+        explore->StartExplore();
     gameplayController->SetStartGameTime();
     SoundPlayerHelper::Play(&SoundID::BGM_GameplayDay);
+}
+
+void GameplayPreDay1State::Exit() {
+    if (auto* explore = gameplayController->GetExploreStageController())
+        explore->EndExplore();
 }
 
 void GameplayPlayDay1State::Initialize() {

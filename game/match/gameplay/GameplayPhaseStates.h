@@ -14,8 +14,11 @@ public:
     void Initialize() override;
 
 protected:
-    // Takes the match's start time and frame, then plays the day music.
+    // Opens the explore view (the local seeker's client only), takes the match's start time and frame, then plays
+    // the day music.
     void Tail() override;
+    // Closes the explore view.
+    void Exit() override;
 };
 
 class GameplayPlayDay1State final : public BaseGameplayWithTransitionState {
