@@ -35,7 +35,7 @@ public:
     PlayerGroupController(const PlayerGroupController&) = delete;
     PlayerGroupController& operator=(const PlayerGroupController&) = delete;
 
-    // Spawns this client's player (the stand-in: registers every player of the first team table).
+    // Registers every player of the first team table, this client's own among them.
     void CreatePlayer();
     // Every player of the team table is registered.
     bool IsAllPlayerCreated() const;
