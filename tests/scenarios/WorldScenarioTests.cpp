@@ -125,7 +125,7 @@ struct WorldRoom {
                 });
                 clues->ClueDestroyed.Subscribe(s, [s](const Korvel::Hushling::Utilities::Guid&) { ++s->destroyed; });
                 clues->ClueEnded.Subscribe(s, [s] { ++s->ended; });
-                for (const std::string& id : {"player1", "player2", "player3", "player4"}) {
+                for (const std::string id : {"player1", "player2", "player3", "player4"}) {
                     auto* object = Engine::GameObject::Create("StandIn_" + id);
                     object->SetTag("Player");
                     object->SetLayer(Engine::LayerMask::NameToLayer("Player"));
