@@ -88,9 +88,11 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
             EXPECT_GT(Vector3::Dot(moved, heading.at(i)), 1.0f) << "client " << i;
             EXPECT_LT(Vector3::Cross(moved, heading.at(i)).Magnitude(), 0.01f) << "client " << i;
             // Only the owner moves its player; the others keep their copies where they were placed.
-            for (auto* other : Group(g, i)->GetAllPlayers())
-                if (other != me)
+            for (auto* other : Group(g, i)->GetAllPlayers()) {
+                if (other != me) {
                     EXPECT_EQ(other->MovementStateController()->CurrentState(), MovementInputType::Idle);
+                }
+            }
         });
 
     Vector3 beforeWander;
