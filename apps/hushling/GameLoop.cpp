@@ -4,9 +4,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "game/devtools/input/ScriptedInputSource.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/SdlAudioOutput.h"
@@ -78,6 +82,24 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
             options.windowWidth = w;
             options.windowHeight = h;
             options.windowSizeGiven = true;
+        } else if (a == "--input-script") {
+            const std::string* v = value("--input-script");
+            if (v == nullptr)
+                return std::nullopt;
+            std::ifstream file(*v, std::ios::binary);
+            std::ostringstream text;
+            text << file.rdbuf();
+            if (!file) {
+                error = "--input-script: cannot read '" + *v + "'";
+                return std::nullopt;
+            }
+            Hushling::DevTools::InputScript script;
+            std::string why;
+            if (!Hushling::DevTools::InputScript::TryParse(text.str(), script, why)) {
+                error = "--input-script: '" + *v + "' is no script of match steps: " + why;
+                return std::nullopt;
+            }
+            options.inputScript = text.str();
         } else if (a == "--scene") {
             const std::string* v = value("--scene");
             if (v == nullptr)
@@ -86,7 +108,7 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
         } else {
             error = "unknown option '" + a +
                     "' (options: --headless, --frames N, --data DIR, --fast, --scene NAME, --services URL, "
-                    "--window WxH, --screenshot FILE)";
+                    "--window WxH, --screenshot FILE, --input-script FILE)";
             return std::nullopt;
         }
     }
@@ -114,6 +136,15 @@ int RunGameLoop(const GameLoopOptions& options) {
     runtimeOptions.dataDirectory = options.dataDirectory;
     Runtime runtime(clock, runtimeOptions);
     Runtime::Scope scope(runtime);
+    if (!options.inputScript.empty()) {
+        Hushling::DevTools::InputScript script;
+        std::string why;
+        Hushling::DevTools::InputScript::TryParse(options.inputScript, script, why);
+        // Kept across scene loads: the source plays its steps in every match.
+        Engine::GameObject* holder = Engine::GameObject::Create("ScriptedInput");
+        Engine::Object::DontDestroyOnLoad(holder);
+        holder->AddComponent<Hushling::DevTools::ScriptedInputSource>()->SetScript(std::move(script));
+    }
     std::unique_ptr<Platform::Window::GameWindow> window;
     if (!options.headless) {
         std::string why;

@@ -22,6 +22,8 @@ struct GameLoopOptions {
     bool windowSizeGiven = false;
     // A PNG of the last of --frames frames is written here (needs the window).
     std::string screenshotPath;
+    // The match steps of --input-script FILE (checked when the options are read), played for this client's player.
+    std::string inputScript;
 };
 
 // Parses the command line; on failure returns nullopt and writes the reason to `error`.
