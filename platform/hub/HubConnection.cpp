@@ -95,7 +95,8 @@ struct ConnectionCore : std::enable_shared_from_this<ConnectionCore> {
     void FailPending(const std::string& reason) {
         auto pending = std::move(pendingInvocations);
         pendingInvocations.clear();
-        for (auto& [id, completion] : pending) {
+        for (auto& entry : pending) {
+            auto& completion = entry.second;
             Call([&] { completion(false, json(reason)); });
             if (disposed) {
                 return;
