@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
+  # The data generators' --check runs and the scripts that write data.
+  python3
   nlohmann-json3-dev
   libcurl4-openssl-dev
   libboost-dev

@@ -36,7 +36,6 @@ struct GameWindow::State {
     int pixelWidth = 1, pixelHeight = 1;
     bool pausedByMinimise = false;
     bool followScreenSettings = false;
-    bool appliedFullScreen = false;
     std::string screenshotPath;
 
     void ReadSizes() {
@@ -50,27 +49,24 @@ struct GameWindow::State {
     // applied to the window (or, with a fixed size, undone), and the record then takes the window's real size.
     void ApplyScreenSettings() {
         Engine::ScreenState& screen = Engine::ScreenState::Of(runtime);
-        // Some window systems resize (a full-screen switch) without a size event.
+        // Some window systems resize the window without a size event.
         const int drawnWidth = pixelWidth, drawnHeight = pixelHeight;
         ReadSizes();
         if (pixelWidth != drawnWidth || pixelHeight != drawnHeight)
             screen.SetResolution(pixelWidth, pixelHeight);
-        if (screen.width == pixelWidth && screen.height == pixelHeight && screen.fullScreen == appliedFullScreen)
+        if (screen.width == pixelWidth && screen.height == pixelHeight)
             return;
         // The window takes the chosen size and stays a window: a full-screen switch is left to the desktop, since
         // without a window manager (Xvfb) the switch changes the picture but not the size the window reports.
         if (followScreenSettings) {
-            if (screen.width != pixelWidth || screen.height != pixelHeight) {
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(window, &ww, &wh);
-                // The record counts pixels, the window's size screen points.
-                const double perPixel = pixelWidth > 0 ? static_cast<double>(ww) / pixelWidth : 1.0;
-                SDL_SetWindowSize(window, std::max(1, static_cast<int>(screen.width * perPixel)),
-                                  std::max(1, static_cast<int>(screen.height * perPixel)));
-            }
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window, &ww, &wh);
+            // The record counts pixels, the window's size screen points.
+            const double perPixel = pixelWidth > 0 ? static_cast<double>(ww) / pixelWidth : 1.0;
+            SDL_SetWindowSize(window, std::max(1, static_cast<int>(screen.width * perPixel)),
+                              std::max(1, static_cast<int>(screen.height * perPixel)));
             ReadSizes();
         }
-        appliedFullScreen = screen.fullScreen;
         screen.SetResolution(pixelWidth, pixelHeight);
     }
 };
