@@ -6,7 +6,7 @@
 namespace Korvel::Platform::Assets {
 
 namespace {
-constexpr std::array<std::pair<AssetType, std::string_view>, 8> names{{
+constexpr std::array<std::pair<AssetType, std::string_view>, 9> names{{
     {AssetType::Any, "any"},
     {AssetType::Scene, "scene"},
     {AssetType::Prefab, "prefab"},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<AssetType, std::string_view>, 8> names{{
     {AssetType::Audio, "audio"},
     {AssetType::Sprite, "sprite"},
     {AssetType::Binary, "binary"},
+    {AssetType::Animation, "animation"},
 }};
 }  // namespace
 

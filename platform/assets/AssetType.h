@@ -15,6 +15,7 @@ enum class AssetType {
     Audio,   // "audio": a WAV clip (decoded by the audio layer's loader)
     Sprite,  // "sprite": picture bytes (decoded by the render layer later)
     Binary,  // "binary": raw bytes
+    Animation,  // "animation": an animation clip (decoded by the animation layer's loader)
 };
 
 std::string_view ToString(AssetType type);

@@ -40,6 +40,7 @@ public:
     bool IsActive() const { return isActive; }
     float WalkSpeed() const { return walkSpeed; }
     float SprintSpeed() const { return sprintSpeed; }
+    bool IsCrouching() const { return isCrouching; }
     float CrouchSpeed() const { return crouchSpeed; }
 
     void UpdateLogic(float deltaTime);

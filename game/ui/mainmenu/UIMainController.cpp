@@ -30,8 +30,11 @@ void UIMainController::Start() {
 
 void UIMainController::EnterMain() {
     gameObject()->SetActive(true);
-    if (auto* character = playerCharacter.Get())
+    if (auto* character = playerCharacter.Get()) {
+        // Deactivating the figure ended its idle loop.
         character->gameObject()->SetActive(true);
+        character->PlayIdle();
+    }
     SetPlayerCharacter();
 }
 
@@ -90,6 +93,7 @@ Engine::Routine UIMainController::CreateCharacterRoutine(PlayerEquipmentData dat
     if (auto* character = playerCharacter.Get()) {
         character->Init();
         character->Setup(data);
+        character->PlayIdle();
     }
     MoveCharacterToMainPos();
 }
@@ -108,8 +112,10 @@ Engine::Routine UIMainController::UpdateCharacterRoutine(PlayerEquipmentData dat
         shownEquipment.reset();
         co_return;
     }
-    if (auto* character = playerCharacter.Get())
+    if (auto* character = playerCharacter.Get()) {
         character->Setup(data);
+        character->PlayIdle();
+    }
 }
 
 }  // namespace Korvel::Hushling::UI
