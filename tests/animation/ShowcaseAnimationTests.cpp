@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/backend/userdata/PlayerEquipmentData.h"
+#include "game/players/animation/AnimationLoader.h"
 #include "game/players/animation/ShowcaseCharacterAnimationController.h"
 #include "game/players/equipment/EquipmentManager.h"
 #include "tests/animation/AnimationWorld.h"
