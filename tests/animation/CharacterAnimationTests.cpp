@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "game/match/gamedata/WeaponData.h"
+#include "game/players/agents/PlayerController.h"
+#include "game/players/input/InputData.h"
+#include "game/players/movement/CharacterMovementController.h"
 #include "game/players/animation/AnimationLoader.h"
 #include "game/players/animation/CharacterAnimationController.h"
 #include "game/players/equipment/EquipmentPreset.h"
@@ -229,6 +232,45 @@ TEST(CharacterAnimationTriggers, AMirroredActionIsAnnouncedBeforeItsTriggerFires
     EXPECT_EQ(seen, (std::vector<std::pair<int32_t, bool>>{{4, false}}));
     EXPECT_TRUE(driver->GetAnimator()->GetBool(Character::toObjectTriggerKey));
     EXPECT_FALSE(driver->GetAnimator()->GetBool(Character::respawnTriggerKey)) << "fired with reset";
+}
+
+TEST(CharacterAnimationLocomotion, SpeedIsAFractionOfTheSprintSpeedAndZeroWhileCrouching) {
+    struct Case {
+        const char* name;
+        bool withSpeeds;  // the role's speeds loaded from the game data (hider sprint 5)
+        float moveSpeed;
+        bool crouch;
+        float expected;
+    };
+    const Case cases[] = {
+        {"walking", true, 3.5f, false, 0.7f},
+        {"sprinting", true, 5.0f, false, 1.0f},
+        {"crouching", true, 2.0f, true, 0.0f},
+        {"no speeds yet: standing, not a division by zero", false, 2.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        AnimationWorld world;
+        auto* data =
+            Engine::GameObject::Create("GameData")->AddComponent<Korvel::Hushling::GameData::GameDataManager>();
+        if (c.withSpeeds) {
+            data->Init(nullptr);
+            ASSERT_TRUE(data->ParseDocument(ReadData("hushling-gamedata.json")));
+        }
+        Korvel::Hushling::Players::PlayerController player("p1", true, nullptr);
+        auto* movement = player.MovementController();
+        movement->UpdateMovement();
+        if (c.crouch)
+            movement->ReceivedMovementInput(Korvel::Hushling::GameInput::MovementInputData(
+                "m", Korvel::Hushling::GameInput::MovementInputType::Crouch, Engine::Vector3(0, 0, 1)));
+        movement->SetCurrentMoveSpeed(c.moveSpeed);
+        auto* driver = world.Figure<Character>(kController);
+        driver->Init(&player);
+        driver->UpdateLogic();
+        EXPECT_FLOAT_EQ(driver->GetAnimator()->GetFloat(Character::moveSpeedKey), c.expected) << c.name;
+        driver->ResetLocomotionAnimation();
+        EXPECT_EQ(driver->GetAnimator()->GetFloat(Character::moveSpeedKey), 0.0f) << c.name;
+        driver->Dispose();
+    }
 }
 
 TEST(CharacterAnimationStates, IdleAndCatchCrossFadeUnlessTheControllerTransitionsByItself) {
