@@ -51,7 +51,9 @@ private:
 // A runtime over the game's data folder with the services the drivers take from the registry: the asset manager
 // and the shared routine runner.
 struct AnimationWorld {
-    Engine::Runtime runtime{nullptr, Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR, .echoLog = false}};
+    explicit AnimationWorld(const char* data = HUSHLING_DATA_DIR)
+        : runtime(nullptr, Engine::RuntimeOptions{.dataDirectory = data, .echoLog = false}) {}
+    Engine::Runtime runtime;
     Engine::Runtime::Scope scope{runtime};
     Engine::LogCapture log{runtime.Logs()};
     Korvel::AssetManagement::AddressableService* service = nullptr;

@@ -126,6 +126,23 @@ TEST(AnimationLoader, AClipArrivingAfterReleaseIsReleasedAtOnce) {
     EXPECT_FALSE(world.service->HasCachedLoad("Animation/Character/Idle/Range_Idle"));
 }
 
+TEST(AnimationLoader, CataloguedFilesThatAreNoUsableClipGiveNoneAndTheRestLoads) {
+    AnimationWorld world(HUSHLING_ANIMATION_FIXTURES);
+    AnimationLoader loader;
+    auto loads = loader.LoadAnimations({"Character/Idle/Broken", "Character/Idle/Refused", "Character/Idle/Good"});
+    ASSERT_TRUE(world.Await(loads));
+    auto clips = loads.Result();
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[0], nullptr);
+    EXPECT_EQ(clips[1], nullptr);
+    ASSERT_NE(clips[2], nullptr);
+    EXPECT_EQ(clips[2]->name, "Idle");
+    EXPECT_EQ(clips[2]->events.size(), 1u) << "an event past the clip's end is dropped";
+    EXPECT_TRUE(world.log.Contains(Engine::LogSeverity::Error, "Animation/Character/Idle/Broken"));
+    EXPECT_TRUE(world.log.Contains(Engine::LogSeverity::Error, "Animation/Character/Idle/Refused"));
+    EXPECT_EQ(loader.CachedPaths(), List{"Character/Idle/Good"});
+}
+
 TEST(CharacterAnimationOverrides, ClipsSwapByTheirOwnNameAndEarlierSwapsStay) {
     struct Case {
         const char* name;
