@@ -19,6 +19,7 @@
 #include "game/players/stats/CharacterStatsTracker.h"
 #include "platform/engine/GameObject.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/players/PlayerFixture.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ struct PlayerWorld : CoreTest::World {
         before.Set(id, from);
         teams.AssignTeam(now, before);
     }
-    std::unique_ptr<PlayerController> Make(const std::string& id, bool local = true) {
-        return std::make_unique<PlayerController>(id, local, &teams);
+    PlayersTest::PlayerHandle Make(const std::string& id, bool local = true) {
+        return PlayersTest::MakePlayer(id, local, &teams);
     }
     static MovementInputData Record(MovementInputType type, Vector3 direction = Vector3(0, 0, 1)) {
         return MovementInputData("h", type, direction);
@@ -310,11 +311,14 @@ TEST(PlayerBoosters, UsesAreTheOwnersAmountCappedByTheLimitAndCountDown) {
 TEST(PlayerGroup, AddPlayerRefusesATakenIdAndOnlyItSetsMyPlayer) {
     PlayerWorld w;
     PlayerGroupController group(nullptr, nullptr, nullptr);
-    EXPECT_TRUE(group.AddPlayer(w.Make("s", false), false));
+    auto seeker = w.Make("s", false);
+    auto hider = w.Make("h");
+    auto twin = w.Make("h");
+    EXPECT_TRUE(group.AddPlayer(seeker.get(), false));
     EXPECT_EQ(group.MyPlayer(), nullptr);  // a local flag alone does not make MyPlayer
-    EXPECT_TRUE(group.AddPlayer(w.Make("h"), true));
+    EXPECT_TRUE(group.AddPlayer(hider.get(), true));
     PlayerController* first = group.GetPlayer("h");
-    EXPECT_FALSE(group.AddPlayer(w.Make("h"), true));
+    EXPECT_FALSE(group.AddPlayer(twin.get(), true));
     EXPECT_EQ(group.GetPlayer("h"), first);
     EXPECT_EQ(group.MyPlayer(), first);
     EXPECT_EQ(group.GetPlayerAmount(), 2);

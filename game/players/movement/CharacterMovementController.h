@@ -49,6 +49,12 @@ public:
     void UpdateMovement();
     void Reset();
 
+    // The agent's navigation obstacle: on while the character is shown, so others walk around it.
+    void SetNavMeshObstacle(bool isActive) { isObstacleActive = isActive; }
+    bool IsNavMeshObstacleActive() const { return isObstacleActive; }
+    // The gameplay controller ended before this controller: nothing to unsubscribe from any more.
+    void ForgetGameplayController() { gameplayController = nullptr; }
+
     // The match hooks, also reached through the gameplay controller's events.
     void OnStartStateStarted();
     void OnStateResult(const std::string& stageId);
@@ -72,6 +78,7 @@ private:
     bool isCrouching = false;
     bool isActive = false;
     bool isFrozen = true;
+    bool isObstacleActive = true;
     float currentIdleTime = 0;
     bool isFading = false;
     Engine::Vector3 fadeStart;
