@@ -98,13 +98,14 @@ TEST(PlayerRecords, TextsFromPeersThatAreNotTheRecordAreRefused) {
              return InstantiatePlayerData::Read(text).has_value();
          }},
         {"a booster type outside the enumeration",
-         [&] { return BoosterEffectActionData::Read(retype(effect, "\"Scanner\"", "\"Laser\"")).has_value(); }},
+         [&] { return BoosterEffectActionData::Read(retype(effect, "\"scanner\"", "\"laser\"")).has_value(); }},
         {"a sign record read as an effect", [&] { return BoosterEffectActionData::Read(sign).has_value(); }},
         {"a negative time-out",
-         [&] { return ActiveWarningSignActionData::Read(retype(sign, "\"Timeout\":1", "\"Timeout\":-1")).has_value(); }},
+         [&] { return ActiveWarningSignActionData::Read(retype(sign, "\"Timeout\":1.0", "\"Timeout\":-1.0")).has_value(); }},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(c.read()) << c.name;
+
 }
 
 // An agent object with its view and call endpoint for hider "h" (a seeker "s" plays too), and the view's owner as
@@ -131,7 +132,11 @@ struct AgentWorld : CoreTest::World {
         rpc->BoosterEffectActivated.Subscribe(
             this, [this](bool on, const Booster::BoosterType*, Utilities::Guid, bool) { effects.push_back(on); });
     }
-    ~AgentWorld() { rpc->BoosterEffectActivated.Unsubscribe(this); }
+    ~AgentWorld() {
+        if (rpcAlive)
+            rpc->BoosterEffectActivated.Unsubscribe(this);
+    }
+    Korvel::Engine::Ref<PlayerRpcController> rpcAlive{rpc};
     void Call(const std::string& method, const std::string& argument, bool fromMaster, bool fromOwner) {
         RemoteCall call;
         call.viewId = 7;
@@ -142,7 +147,7 @@ struct AgentWorld : CoreTest::World {
         call.senderOwnsView = fromOwner;
         view->Dispatch(call);
     }
-    int ActionState() const { return player->ActionStateController()->CurrentStateType(); }
+    int ActionState() const { return player->ActionStateController()->CurrentStateType().value_or(-1); }
 };
 
 TEST(PlayerRpc, EachCallIsTakenOnlyFromTheRoleThatMaySendIt) {

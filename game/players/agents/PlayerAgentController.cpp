@@ -60,9 +60,14 @@ Engine::Transform* PlayerAgentController::CharacterContainer() const {
     return container != nullptr ? &container->transform() : nullptr;
 }
 
+void PlayerAgentController::SetSinglePlayerData(Network::InstantiatePlayerData data, bool isMine) {
+    singlePlayerData = std::move(data);
+    isMineInSinglePlayer = isMine;
+}
+
 bool PlayerAgentController::IsLocalPlayer() const {
     if (isSinglePlayerMode)
-        return true;
+        return isMineInSinglePlayer;
     auto* view = NetworkView();
     return view != nullptr && view->IsMine();
 }
@@ -126,12 +131,13 @@ Engine::Task<bool> PlayerAgentController::SetupPlayer() {
     std::vector<Network::BoosterAmountRecord> boosterAmounts;
     std::shared_ptr<const Equipment::EquipmentPreset> preset;
     if (isSinglePlayerMode) {
-        const auto mine = PlayerGroupController::LocalPlayer(game, gameplay);
+        const auto mine = singlePlayerData ? *singlePlayerData : PlayerGroupController::LocalPlayer(game, gameplay);
         playerId = mine.PlayerId;
         playerName = mine.PlayerName;
         data = mine.EquipmentData();
         boosterAmounts = mine.BoosterAmounts;
-        preset = equipment != nullptr ? equipment->GetMyPreset() : nullptr;
+        if (equipment != nullptr)
+            preset = isMineInSinglePlayer ? equipment->GetMyPreset() : equipment->CreatePreset(data);
     } else {
         auto* view = NetworkView();
         const std::string text = view != nullptr ? view->InstantiationData() : std::string();

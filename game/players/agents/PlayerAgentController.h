@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "game/players/agents/PlayerNetworkData.h"
 #include "game/players/agents/PlayerProperty.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
@@ -41,7 +43,7 @@ public:
     Engine::Transform* CharacterContainer() const;
     // The built player, null until set up.
     PlayerController* GetPlayerController() const { return playerController.Get(); }
-    // Single player, or this client owns the agent's network view.
+    // This client's user plays it: in single player the agent made for the user, else the network view is mine.
     bool IsLocalPlayer() const;
     // Single player, or this client holds the room's master role now.
     bool IsMasterPlayer() const;
@@ -49,6 +51,9 @@ public:
     // The room actor that owns the agent; 0 in single player.
     int OwnerActor() const;
     bool IsSetupFinished() const { return isSetupFinished; }
+    // Single player: the participant this copy stands for, given right after it is made (before it starts), and
+    // whether it is the one this client's user plays.
+    void SetSinglePlayerData(Network::InstantiatePlayerData data, bool isMine);
 
 protected:
     void Start() override;
@@ -61,6 +66,8 @@ private:
     Engine::Ref<PlayerController> playerController;
     bool isSinglePlayerMode = false;
     bool isSetupFinished = false;
+    std::optional<Network::InstantiatePlayerData> singlePlayerData;
+    bool isMineInSinglePlayer = true;
 };
 
 }  // namespace Korvel::Hushling::Players

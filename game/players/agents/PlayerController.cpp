@@ -174,9 +174,14 @@ void PlayerController::Dispose() {
 
 void PlayerController::OnDestroy() {
     Dispose();
-    // A gameplay controller that went first takes its events with it: nothing is left to unsubscribe from.
+    // The controllers go now, while the gameplay controller they subscribe to can still be told; one that went
+    // first took its events with it, so there is nothing left to unsubscribe from.
     if (!gameplayLiveness && movementController != nullptr)
         movementController->ForgetGameplayController();
+    // The states end their actions on the interaction rules as they go.
+    actionStateController.reset();
+    movementStateController.reset();
+    movementController.reset();
 }
 
 PlayerAgentController* PlayerController::PlayerAgent() const {
@@ -460,6 +465,8 @@ void PlayerController::SetTriggerBuilding(bool isEnter, const std::string& mappi
 }
 
 void PlayerController::HandleInput(const GameInput::InputData& record) {
+    if (movementStateController == nullptr)
+        return;
     if (const auto* movement = dynamic_cast<const GameInput::MovementInputData*>(&record)) {
         movementStateController->HandleInput(*movement);
         return;
@@ -477,6 +484,8 @@ void PlayerController::HandleInput(const GameInput::InputData& record) {
 }
 
 void PlayerController::UpdateLogic() {
+    if (movementController == nullptr)
+        return;
     ++updateCount;
     actionStateController->LogicUpdate();
     movementController->UpdateLogic(Engine::Time::DeltaTime());
@@ -486,6 +495,8 @@ void PlayerController::UpdateLogic() {
 }
 
 void PlayerController::Reset() {
+    if (movementController == nullptr)
+        return;
     movementController->Reset();
     movementStateController->ChangeState(PlayerMovementStateController::State::Idle);
     actionStateController->Reset();

@@ -134,7 +134,22 @@ void PlayerGroupController::CreatePlayer() {
             Engine::Log::Error("PlayerGroupController: no player agent template: " + error);
             return;
         }
-        Engine::Instantiate(*agent);
+        // This client plays every participant of a single-player match: the user's own from its data, the others
+        // with their ids and no loadout.
+        auto mine = LocalPlayer(SharedContext::Get<MainGame::GameController>(), gameplayController);
+        std::vector<std::pair<Network::InstantiatePlayerData, bool>> participants;
+        participants.emplace_back(mine, true);
+        if (gameplayController != nullptr)
+            if (const auto table = GameplayTeams::FirstTeamData(gameplayController->GetTeamController()))
+                for (const auto& [id, team] : *table)
+                    if (id != mine.PlayerId)
+                        participants.emplace_back(
+                            Network::InstantiatePlayerData(id, id, Generic::NetworkBackend::PlayerEquipmentData()),
+                            false);
+        for (auto& [data, isMine] : participants)
+            if (auto* made = Engine::Instantiate(*agent))
+                if (auto* controller = made->GetComponent<PlayerAgentController>())
+                    controller->SetSinglePlayerData(std::move(data), isMine);
         return;
     }
     auto* client = RoomClient();
@@ -201,8 +216,14 @@ void PlayerGroupController::Deactivate() {
 
 bool PlayerGroupController::IsAllPlayerCreated() const {
     const int registered = GetPlayerAmount();
-    if (!isMultiPlayerMode)
-        return registered == 1;
+    if (!isMultiPlayerMode) {
+        size_t participants = 1;
+        if (gameplayController != nullptr)
+            if (const auto table = GameplayTeams::FirstTeamData(gameplayController->GetTeamController());
+                table && !table->empty())
+                participants = table->size();
+        return registered == static_cast<int>(participants);
+    }
     auto* client = RoomClient();
     if (client == nullptr || !client->InRoom())
         return false;

@@ -35,8 +35,9 @@ namespace Korvel::Hushling::Players {
 class PlayerController;
 
 // The registry of the match's players, keyed by player id in order of registration. CreatePlayer spawns this
-// client's own agent (through the room service in a room match, so every client gets a copy; locally in single
-// player); each agent registers its player once it is set up. The registry routes input records to their player,
+// client's own agent through the room service in a room match, so every client gets a copy; in single player it
+// makes an agent locally for each participant of the team table, the user's own among them. Each agent registers
+// its player once it is set up. The registry routes input records to their player,
 // activates the players as each timed phase starts, deactivates them as each gameplay state ends and resets them at
 // the result. Players are scene objects: an entry whose object is gone is skipped. Made and owned by the
 // GameplayController, whose collaborators must outlive it. Main thread only.
@@ -52,7 +53,8 @@ public:
 
     // Spawns this client's agent.
     void CreatePlayer();
-    // Single player: exactly one player registered; room match: as many as the room has players.
+    // Single player: every participant of the team table (at least this client's) registered; room match: as many
+    // as the room has players.
     bool IsAllPlayerCreated() const;
     int GetPlayerAmount() const { return static_cast<int>(GetAllPlayers().size()); }
     // The local player, or nullptr before it is registered.

@@ -64,6 +64,7 @@ public:
 
 private:
     void Move(float deltaTime);
+    void Rotate(float deltaTime);
     void StepFade(float deltaTime);
     void FreezeMovement(bool isFreeze);
     void StopIdle();
@@ -72,6 +73,7 @@ private:
     Gameplay::GameplayController* gameplayController;
     Engine::Vector3 moveDirection;
     float walkSpeed = 0, sprintSpeed = 0, crouchSpeed = 0, moveAcceleration = 0, turnSpeedInSec = 0;
+    float currentTurnSpeed = 0;
     float currentMoveSpeed = 0;
     bool isControllable = false;
     bool isSprinting = false;
