@@ -104,8 +104,8 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
             EXPECT_EQ(Group(g, i)->MyPlayer()->PlayerAgent()->GetPlayerRpcController()->RefusedCallCount(), 0);
         });
 
-    // A third client forges an equipment change of player1 and a second agent standing for player1: every client
-    // drops the call (the forger's own run included) and refuses the agent.
+    // A third client forges an equipment change of player1 and agents standing for player1, for a stranger and for
+    // nobody: every client drops the call (the forger's own run included) and refuses the agents.
     int forgedView = 0;
     g.As(2, [&] { forgedView = CopyOf(g, 2, g.peers[0]->id)->PlayerAgent()->NetworkView()->ViewId(); });
     std::vector<std::shared_ptr<const Equipment::EquipmentPreset>> presetBefore;
@@ -118,6 +118,10 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
         g.Client(2).RemoteCall(forgedView, Players::PlayerRpcController::RpcChangeCharacterEquipment,
                                forged.Serialize());
         g.Client(2).Instantiate(Players::PlayerAgentController::AgentTemplateName, {}, {}, 0, forged.Serialize());
+        // A second agent of its own for a player outside the match, and one whose data is no record.
+        const Network::InstantiatePlayerData stranger("player99", "stranger", other);
+        g.Client(2).Instantiate(Players::PlayerAgentController::AgentTemplateName, {}, {}, 0, stranger.Serialize());
+        g.Client(2).Instantiate(Players::PlayerAgentController::AgentTemplateName, {}, {}, 0, "player3");
     });
     g.Frames(30);
     for (int i = 0; i < kClients; ++i) {
