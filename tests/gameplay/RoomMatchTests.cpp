@@ -121,7 +121,8 @@ TEST_P(MasterLeaves, DuringPlayDay1TheNewMasterCarriesTheMatchToTheEnd) {
         },
         20));
     const float phaseEnd = g.peers[0]->phaseStarts.back().startTime + 3.0f;
-    ASSERT_TRUE(g.RunUntil([&] { return g.Now(0) + kFrame >= phaseEnd - GetParam(); }, 5));
+    // The clock's float sums may land a hair short of the end a frame early: that frame is the last one before it.
+    ASSERT_TRUE(g.RunUntil([&] { return g.Now(0) + kFrame >= phaseEnd - GetParam() - 1e-4f; }, 5));
     ASSERT_EQ(g.MatchState(0), GameplayState::PlayDay1);
     g.As(0, [&] { EXPECT_TRUE(g.Client(0).LeaveRoom()); });
 

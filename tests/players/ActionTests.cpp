@@ -8,6 +8,7 @@
 #include "game/players/actions/CharacterInteractionController.h"
 #include "game/players/actions/PlayerActionStateController.h"
 #include "game/players/agents/PlayerController.h"
+#include "tests/players/PlayerFixture.h"
 #include "game/players/input/InputData.h"
 #include "game/players/movement/PlayerMovementStateController.h"
 #include "tests/core/CoreTestSupport.h"
@@ -74,7 +75,8 @@ TEST(PlayerActions, RecordsFollowTheEdgesAndGuardsOrAreDropped) {
             before.Set("p", PlayerTeam::Hider);
             teams.AssignTeam(now, before);
         }
-        PlayerController player("p", true, &teams);
+        auto handle = PlayersTest::MakePlayer("p", true, &teams);
+        PlayerController& player = *handle;
         for (const Step& step : c.steps) {
             if (step == nullptr) {
                 world.Frame();
@@ -94,7 +96,8 @@ TEST(PlayerActions, AnActionStopsTheMovementAndResetReturnsToReadyExceptFromDead
     start.Set("p", PlayerTeam::Seeker);
     start.Set("h", PlayerTeam::Hider);
     teams.AssignTeam(start, std::nullopt);
-    PlayerController seeker("p", true, &teams);
+    auto seekerHandle = PlayersTest::MakePlayer("p", true, &teams);
+    PlayerController& seeker = *seekerHandle;
     seeker.Activate();
     seeker.HandleInput(CatchInputData("p"));
     EXPECT_FALSE(seeker.IsMovable());  // swinging
@@ -103,7 +106,8 @@ TEST(PlayerActions, AnActionStopsTheMovementAndResetReturnsToReadyExceptFromDead
     seeker.Reset();
     EXPECT_EQ(seeker.ActionStateController()->CurrentStateType(), 0);
 
-    PlayerController hider("h", true, &teams);
+    auto hiderHandle = PlayersTest::MakePlayer("h", true, &teams);
+    PlayerController& hider = *hiderHandle;
     hider.HandleInput(HitInputData("h", "p"));
     hider.HandleInput(DeadInputData("h", "p"));
     hider.Reset();

@@ -14,11 +14,15 @@
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
 #include "game/players/input/InputData.h"
+#include "game/players/model/CharacterModelController.h"
+#include "game/players/model/CharacterVfxController.h"
+#include "platform/engine/Layers.h"
 #include "game/players/movement/CharacterMovementController.h"
 #include "game/players/movement/PlayerMovementStateController.h"
 #include "game/players/stats/CharacterStatsTracker.h"
 #include "platform/engine/GameObject.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/players/PlayerFixture.h"
 
 namespace {
 
@@ -58,8 +62,8 @@ struct PlayerWorld : CoreTest::World {
         before.Set(id, from);
         teams.AssignTeam(now, before);
     }
-    std::unique_ptr<PlayerController> Make(const std::string& id, bool local = true) {
-        return std::make_unique<PlayerController>(id, local, &teams);
+    PlayersTest::PlayerHandle Make(const std::string& id, bool local = true) {
+        return PlayersTest::MakePlayer(id, local, &teams);
     }
     static MovementInputData Record(MovementInputType type, Vector3 direction = Vector3(0, 0, 1)) {
         return MovementInputData("h", type, direction);
@@ -251,6 +255,55 @@ TEST(PlayerTeamTests, TheFirstTeamIsNoRoleChangeAndAKnownTeamChangesNothing) {
     EXPECT_EQ(unknown->MovementController()->WalkSpeed(), 0.0f);  // no speeds until a team is known
 }
 
+TEST(PlayerTeamTests, TheCharacterShowsTheWeaponAndSeekerSignOnlyForAFirstTeamSeekerAndNoLightForAGhost) {
+    PlayerWorld w;
+    struct Character {
+        PlayerController* player;
+        Korvel::Hushling::Character::CharacterModelController* model;
+        Korvel::Hushling::Character::CharacterVfxController* vfx;
+        PlayersTest::PlayerHandle handle;
+    };
+    auto make = [&](const std::string& id) {
+        auto* object = GameObject::Create("Character " + id);
+        Character c{nullptr, object->AddComponent<Korvel::Hushling::Character::CharacterModelController>(),
+                    object->AddComponent<Korvel::Hushling::Character::CharacterVfxController>(), nullptr};
+        c.player = object->AddComponent<PlayerController>();
+        c.player->modelController.Reset(c.model);
+        c.player->vfxController.Reset(c.vfx);
+        c.player->InitWithoutAgent(id, true, &w.teams);
+        c.handle.reset(c.player);
+        return c;
+    };
+    Character seeker = make("s");
+    Character hider = make("h");
+    EXPECT_TRUE(seeker.model->IsWeaponShown());
+    EXPECT_TRUE(seeker.model->IsSeekerSignShown());
+    EXPECT_FALSE(hider.model->IsWeaponShown());
+    EXPECT_FALSE(hider.model->IsSeekerSignShown());
+
+    // Night: every character's light is on; a caught hider's (a ghost's) goes off and it carries no weapon.
+    seeker.player->SetActiveLightVfx(false);
+    hider.player->SetActiveLightVfx(false);
+    EXPECT_TRUE(seeker.vfx->IsCharacterLightOn());
+    EXPECT_TRUE(hider.vfx->IsCharacterLightOn());
+    w.Switch("h", PlayerTeam::Hider, PlayerTeam::Seeker);
+    hider.player->SetActiveCharacterLight();
+    EXPECT_FALSE(hider.vfx->IsCharacterLightOn());
+    EXPECT_FALSE(hider.model->IsWeaponShown());
+    // The end of its respawn shows the character with its weapon again.
+    hider.player->ShowCharacter();
+    EXPECT_TRUE(hider.model->IsWeaponShown());
+    seeker.player->SetActiveLightVfx(true);
+    EXPECT_FALSE(seeker.vfx->IsCharacterLightOn());
+
+    // Inside a building the character draws on the building's layer, outside on its own again.
+    const int own = seeker.player->gameObject()->layer();
+    seeker.player->SetTriggerBuilding(true, "Building");
+    EXPECT_EQ(seeker.player->gameObject()->layer(), Korvel::Engine::LayerMask::NameToLayer("Building"));
+    seeker.player->SetTriggerBuilding(false, "Building");
+    EXPECT_EQ(seeker.player->gameObject()->layer(), own);
+}
+
 TEST(PlayerScanner, OverlappingAreasKeepTheSignUntilAllAreLeft) {
     struct Step {
         bool enter;
@@ -310,11 +363,14 @@ TEST(PlayerBoosters, UsesAreTheOwnersAmountCappedByTheLimitAndCountDown) {
 TEST(PlayerGroup, AddPlayerRefusesATakenIdAndOnlyItSetsMyPlayer) {
     PlayerWorld w;
     PlayerGroupController group(nullptr, nullptr, nullptr);
-    EXPECT_TRUE(group.AddPlayer(w.Make("s", false), false));
+    auto seeker = w.Make("s", false);
+    auto hider = w.Make("h");
+    auto twin = w.Make("h");
+    EXPECT_TRUE(group.AddPlayer(seeker.get(), false));
     EXPECT_EQ(group.MyPlayer(), nullptr);  // a local flag alone does not make MyPlayer
-    EXPECT_TRUE(group.AddPlayer(w.Make("h"), true));
+    EXPECT_TRUE(group.AddPlayer(hider.get(), true));
     PlayerController* first = group.GetPlayer("h");
-    EXPECT_FALSE(group.AddPlayer(w.Make("h"), true));
+    EXPECT_FALSE(group.AddPlayer(twin.get(), true));
     EXPECT_EQ(group.GetPlayer("h"), first);
     EXPECT_EQ(group.MyPlayer(), first);
     EXPECT_EQ(group.GetPlayerAmount(), 2);

@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "game/devtools/input/ScriptedInputSource.h"
+#include "game/players/agents/PlayerAgentController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
+#include "game/players/agents/PlayerNetworkData.h"
+#include "game/players/agents/PlayerRpcController.h"
+#include "game/players/equipment/EquipmentPreset.h"
 #include "game/players/input/InputController.h"
 #include "game/players/movement/PlayerMovementStateController.h"
 #include "platform/engine/GameObject.h"
+#include "platform/rooms/NetworkViewComponent.h"
 #include "tests/gameplay/RoomGame.h"
 
 namespace {
@@ -35,6 +40,34 @@ constexpr const char* kScript = R"({"players": {
 
 Players::PlayerGroupController* Group(RoomGame& g, int i) {
     return g.peers[i]->gameplay ? g.peers[i]->gameplay->GetPlayerGroupController() : nullptr;
+}
+
+// Every client has one networked agent per room player, each with its character built under the agent's
+// character container and its remote calls wired; each client owns only its own player's agent.
+void ExpectAgentsWithCharacters(RoomGame& g) {
+    for (int i = 0; i < kClients; ++i)
+        g.As(i, [&] {
+            auto* group = Group(g, i);
+            ASSERT_EQ(group->GetAllPlayers().size(), 4u) << "client " << i;
+            for (auto* player : group->GetAllPlayers()) {
+                auto* agent = player->PlayerAgent();
+                ASSERT_NE(agent, nullptr) << player->PlayerID();
+                EXPECT_EQ(player->transform().parent(), agent->CharacterContainer()) << player->PlayerID();
+                EXPECT_EQ(agent->transform().parent(), group->PlayerContainer());
+                EXPECT_EQ(agent->IsLocalPlayer(), player == group->MyPlayer()) << "client " << i;
+                EXPECT_EQ(player->IsLocalPlayer(), player == group->MyPlayer());
+                ASSERT_NE(agent->GetPlayerRpcController(), nullptr);
+                EXPECT_TRUE(agent->GetPlayerRpcController()->IsReady());
+                EXPECT_NE(player->ModelController(), nullptr);
+            }
+        });
+}
+
+// The copy of `playerId`'s agent on client i.
+Players::PlayerController* CopyOf(RoomGame& g, int i, const std::string& playerId) {
+    Players::PlayerController* copy = nullptr;
+    g.As(i, [&] { copy = Group(g, i)->GetPlayer(playerId); });
+    return copy;
 }
 
 TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInThePhases) {
@@ -65,6 +98,41 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
             SharedContext::Get<InputController>()->Walk(g.peers[i]->id, Vector3(1, 0, 0));
             EXPECT_EQ(group->MyPlayer()->MovementStateController()->CurrentState(), MovementInputType::Idle);
         });
+    ExpectAgentsWithCharacters(g);
+    for (int i = 0; i < kClients; ++i)
+        g.As(i, [&] {
+            EXPECT_EQ(Group(g, i)->MyPlayer()->PlayerAgent()->GetPlayerRpcController()->RefusedCallCount(), 0);
+        });
+
+    // A third client forges an equipment change of player1 and agents standing for player1, for a stranger and for
+    // nobody: every client drops the call (the forger's own run included) and refuses the agents.
+    int forgedView = 0;
+    g.As(2, [&] { forgedView = CopyOf(g, 2, g.peers[0]->id)->PlayerAgent()->NetworkView()->ViewId(); });
+    std::vector<std::shared_ptr<const Equipment::EquipmentPreset>> presetBefore;
+    for (int i = 0; i < kClients; ++i)
+        presetBefore.push_back(CopyOf(g, i, g.peers[0]->id)->EquipmentPreset());
+    g.As(2, [&] {
+        Korvel::Generic::NetworkBackend::PlayerEquipmentData other;
+        other.SetWeaponId(std::string("wp_forged"));
+        const Network::InstantiatePlayerData forged(g.peers[0]->id, "forger", other);
+        g.Client(2).RemoteCall(forgedView, Players::PlayerRpcController::RpcChangeCharacterEquipment,
+                               forged.Serialize());
+        g.Client(2).Instantiate(Players::PlayerAgentController::AgentTemplateName, {}, {}, 0, forged.Serialize());
+        // A second agent of its own for a player outside the match, and one whose data is no record.
+        const Network::InstantiatePlayerData stranger("player99", "stranger", other);
+        g.Client(2).Instantiate(Players::PlayerAgentController::AgentTemplateName, {}, {}, 0, stranger.Serialize());
+        g.Client(2).Instantiate(Players::PlayerAgentController::AgentTemplateName, {}, {}, 0, "player3");
+    });
+    g.Frames(30);
+    for (int i = 0; i < kClients; ++i) {
+        auto* copy = CopyOf(g, i, g.peers[0]->id);
+        g.As(i, [&] {
+            EXPECT_EQ(copy->PlayerAgent()->GetPlayerRpcController()->RefusedCallCount(), 1) << "client " << i;
+            EXPECT_EQ(copy->EquipmentPreset(), presetBefore[i]) << "client " << i;
+            EXPECT_EQ(Group(g, i)->GetPlayerAmount(), 4) << "client " << i;
+        });
+    }
+
     // The players are free from the first phase on; the script waits for the second.
     ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PreDay1; }); }, 20));
     auto movable = [&](int i) {
@@ -87,13 +155,23 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
             Vector3 moved = me->Position() - spawn[i];
             EXPECT_GT(Vector3::Dot(moved, heading.at(i)), 1.0f) << "client " << i;
             EXPECT_LT(Vector3::Cross(moved, heading.at(i)).Magnitude(), 0.01f) << "client " << i;
-            // Only the owner moves its player; the others keep their copies where they were placed.
+            // Only the owner drives its player; the others' copies follow the owner's stream.
             for (auto* other : Group(g, i)->GetAllPlayers()) {
                 if (other != me) {
                     EXPECT_EQ(other->MovementStateController()->CurrentState(), MovementInputType::Idle);
                 }
             }
         });
+    for (int owner = 0; owner < kClients; ++owner) {
+        const Vector3 there = CopyOf(g, owner, g.peers[owner]->id)->Position();
+        for (int i = 0; i < kClients; ++i)
+            if (i != owner) {
+                g.As(i, [&] {
+                    EXPECT_LT(Vector3::Distance(CopyOf(g, i, g.peers[owner]->id)->Position(), there), 0.05f)
+                        << "client " << i << " copy of " << g.peers[owner]->id;
+                });
+            }
+    }
 
     Vector3 beforeWander;
     g.As(3, [&] { beforeWander = Group(g, 3)->MyPlayer()->Position(); });

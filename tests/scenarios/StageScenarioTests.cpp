@@ -3,6 +3,8 @@
 // sent once as match event 3 and built alike, to the bit, on every client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +85,9 @@ StageView ViewOf(RoomGame& g, int i) {
         }
         for (auto* player : g.peers[i]->gameplay->GetPlayerGroupController()->GetAllPlayers())
             view.players.emplace_back(player->PlayerId(), player->Position());
+        // Each client registers the players in the order their agents reached it.
+        std::sort(view.players.begin(), view.players.end(),
+                  [](const auto& x, const auto& y) { return x.first < y.first; });
     });
     return view;
 }
@@ -100,9 +105,10 @@ void ExpectSame(const StageView& a, const StageView& b, int client) {
         EXPECT_TRUE(SameBits(a.nearest[k].position, b.nearest[k].position)) << "probe " << k << " on client " << client;
     }
     ASSERT_EQ(a.players.size(), b.players.size());
+    // Another client's copy of a player stands where its owner's stream puts it.
     for (size_t k = 0; k < a.players.size(); ++k) {
         EXPECT_EQ(a.players[k].first, b.players[k].first);
-        EXPECT_TRUE(SameBits(a.players[k].second, b.players[k].second))
+        EXPECT_LT(Vector3::Distance(a.players[k].second, b.players[k].second), 0.01f)
             << a.players[k].first << " on client " << client;
     }
 }
@@ -155,6 +161,7 @@ TEST(StageScenario, FourClientsBuildTheMastersRandomStageAlikeAndStandOnTheSameB
         },
         5));
 
+    g.Frames(60);  // the owners' streams settle the copies on the booked points
     const StageView master = ViewOf(g, 0);
     ASSERT_FALSE(master.poses.empty());
     int generated = 0;
@@ -184,7 +191,11 @@ TEST(StageScenario, FourClientsBuildTheMastersRandomStageAlikeAndStandOnTheSameB
         for (const auto& [id, position] : master.players) {
             auto* point = spawns->BookedPoint(id);
             ASSERT_NE(point, nullptr) << id;
-            EXPECT_TRUE(SameBits(point->transform().position(), position)) << id;
+            if (id == g.peers[0]->id) {
+                EXPECT_TRUE(SameBits(point->transform().position(), position)) << id;
+            } else {
+                EXPECT_LT(Vector3::Distance(point->transform().position(), position), 0.01f) << id;
+            }
         }
         EXPECT_EQ(spawns->BookedPoint("player2"), spawns->seekerSpawnPoints[0].Get());
         EXPECT_EQ(spawns->BookedPoint("player1"), spawns->hiderSpawnPoints[0].Get());
@@ -211,6 +222,7 @@ TEST(StageScenario, FourClientsPlayTheFixedStageFromItsOwnSpawnPoints) {
     RoomGame& g = room.g;
     ASSERT_TRUE(g.StartMatch(kSeekers, kHiders, "stage1"));
     ASSERT_TRUE(g.RunUntil([&] { return room.AllReached(GameplayState::Start); }, 20));
+    g.Frames(60);  // the owners' streams settle the copies on the booked points
     const StageView master = ViewOf(g, 0);
     for (int i = 0; i < kClients; ++i) {
         EXPECT_TRUE(g.peers[i]->errors.empty()) << "client " << i;

@@ -50,9 +50,9 @@ using GameMode::MarkerType;
 const std::vector<std::string> kSeekers = {"player2", "player3"};
 const std::vector<std::string> kHiders = {"player1", "player4"};
 
-// A player's character as far as the stage sees it.
+// What the stage reaches of a player's character besides the players' own clue sources: its marker, building and
+// light handlers.
 struct StandIn final : Engine::Component,
-                       Stage::IClueNotifier,
                        Stage::IClueMarkerHandler,
                        Stage::IBuildingHandler,
                        Stage::ILightVfxHandler {
@@ -62,10 +62,6 @@ struct StandIn final : Engine::Component,
     std::vector<bool> buildingCalls;
     std::vector<bool> lights;
 
-    std::string GetID() const override { return id; }
-    Vector3 GetPosition() const override { return transform().position(); }
-    Engine::Transform* GetTransform() const override { return &transform(); }
-    bool IsClue() const override { return teams->GetTeam(id) == Team::PlayerTeam::Hider; }
     bool IsAffectWithMarker() const override {
         return teams->GetTeam(id) == Team::PlayerTeam::Seeker && teams->IsPlayerStillOnFirstTeam(id);
     }

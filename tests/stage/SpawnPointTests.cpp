@@ -8,6 +8,7 @@
 #include "game/players/agents/PlayerController.h"
 #include "game/stage/controller/SpawnPointController.h"
 #include "game/stage/controller/StageController.h"
+#include "tests/players/PlayerFixture.h"
 #include "tests/stage/StageTestWorld.h"
 
 namespace {
@@ -39,14 +40,14 @@ struct Spawns : World {
 
 struct Players {
     TeamController teams{nullptr, nullptr};
-    std::vector<std::unique_ptr<PlayerController>> owned;
+    std::vector<PlayersTest::PlayerHandle> owned;
     std::vector<PlayerController*> list;
     Players(const std::vector<std::string>& seekers, const std::vector<std::string>& hiders,
             const std::vector<std::string>& others = {}) {
         teams.CreateNewTeam(seekers, hiders);
         for (const auto* group : {&seekers, &hiders, &others})
             for (const auto& id : *group) {
-                owned.push_back(std::make_unique<PlayerController>(id, false, &teams));
+                owned.push_back(PlayersTest::MakePlayer(id, false, &teams));
                 list.push_back(owned.back().get());
             }
     }

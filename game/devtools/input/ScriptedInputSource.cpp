@@ -6,12 +6,15 @@
 #include "game/core/utilities/Guid.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gameplay/GameplayController.h"
+#include "game/match/view/CameraController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
 #include "game/players/input/InputController.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+#include "platform/render/Camera.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::DevTools::ScriptedInputSource,
                             "Korvel.Hushling.DevTools.ScriptedInputSource")
@@ -22,6 +25,26 @@ using ::Korvel::Utilities::SharedContext;
 using Json = nlohmann::json;
 
 namespace {
+
+// The stick direction whose view-relative walk goes along `world` (horizontal): the view's right and its
+// forward laid flat, the forward's part stretched by the view's pitch, which the walk takes off again.
+Engine::Vector3 StickFor(const Engine::Vector3& world) {
+    auto* camera = Gameplay::CameraController::MainCamera();
+    if (camera == nullptr)
+        return world;
+    const Engine::Vector3 right = camera->transform().right();
+    const Engine::Vector3 forward = camera->transform().forward();
+    const Engine::Vector3 flatRight(right.x, 0, right.z);
+    const Engine::Vector3 flatForward(forward.x, 0, forward.z);
+    if (flatRight.Magnitude() < 1e-3f || flatForward.Magnitude() < 1e-3f)
+        return world;
+    const float x = Engine::Vector3::Dot(world, flatRight.Normalized()) / flatRight.Magnitude();
+    const float z = Engine::Vector3::Dot(world, flatForward.Normalized()) / flatForward.Magnitude();
+    Engine::Vector3 stick(x, 0, z);
+    const float length = stick.Magnitude();
+    return length > 0 ? stick * (world.Magnitude() / length) : stick;
+}
+
 
 float FiniteNumber(const Json& step, const char* key, bool required) {
     auto found = step.find(key);
@@ -201,8 +224,10 @@ bool ScriptedInputSource::RunStep(const ScriptStep& step, float deltaTime) {
             sentIdle = true;
         }
     };
-    // The HUD's rule: walk while the player may, else crouch, else stand.
-    auto push = [&](const Engine::Vector3& direction) {
+    // The HUD's rule: walk while the player may, else crouch, else stand. Steps name world directions; the stick
+    // is read against the gameplay view, so the direction is given as the view sees it.
+    auto push = [&](const Engine::Vector3& world) {
+        const Engine::Vector3 direction = StickFor(world);
         if (!me->IsMovable()) {
             stand();
         } else if (me->IsWalkAble()) {

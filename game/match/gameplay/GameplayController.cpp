@@ -336,6 +336,8 @@ Engine::Task<bool> GameplayController::CreatePlayer() {
                             LogChannel::StagingAndDevelopment);
         co_return false;
     }
+    if (auto* cameras = cameraController.Get())
+        cameras->SetupGameplayCamera(me->GetTransform());
     if (!CreatePlayerCompleted.Empty())
         CreatePlayerCompleted.Invoke(me);
     co_return true;

@@ -6,6 +6,9 @@
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayController.h"
+#include "game/match/view/CameraController.h"
+#include "platform/engine/Transform.h"
+#include "platform/render/Camera.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/input/InputData.h"
 #include "game/players/stats/CharacterStatsTracker.h"
@@ -66,6 +69,7 @@ void CharacterMovementController::UpdateLogic(float deltaTime) {
         return;
     }
     Move(deltaTime);
+    Rotate(deltaTime);
     if (moveDirection.Magnitude() < kMovingLength)
         currentIdleTime += deltaTime;
     else
@@ -82,9 +86,23 @@ void CharacterMovementController::Move(float deltaTime) {
     } else if (s > 0) {
         SetCurrentMoveSpeed(s - moveAcceleration * deltaTime);
     }
-    if (currentMoveSpeed > 0 && m > 0)
-        playerController.SetPosition(playerController.Position() +
-                                     moveDirection.Normalized() * (currentMoveSpeed * deltaTime));
+    // The player walks on the ground: the view's pitch tilts the direction, not the walk.
+    Engine::Vector3 ground(moveDirection.x, 0, moveDirection.z);
+    if (currentMoveSpeed > 0 && ground.Magnitude() > 0)
+        playerController.SetPosition(playerController.Position() + ground.Normalized() * (currentMoveSpeed * deltaTime));
+}
+
+// Turns the player toward its direction, smoothed over the role's turn time.
+void CharacterMovementController::Rotate(float deltaTime) {
+    Engine::Vector3 ground(moveDirection.x, 0, moveDirection.z);
+    if (moveDirection.Magnitude() < kMovingLength || ground.Magnitude() <= 0 || deltaTime <= 0)
+        return;
+    const float target = std::atan2(ground.x, ground.z) * 57.29577951f;
+    const float current = playerController.Rotation().EulerAngles().y;
+    const float yaw = turnSpeedInSec > 0
+                          ? Engine::Mathf::SmoothDampAngle(current, target, currentTurnSpeed, turnSpeedInSec, deltaTime)
+                          : target;
+    playerController.SetPositionAndRotation(playerController.Position(), Engine::Quaternion::Euler(0, yaw, 0));
 }
 
 // A fade toward zero keeps the start's direction and shortens it evenly (a spherical interpolation toward the
@@ -104,9 +122,14 @@ void CharacterMovementController::StepFade(float deltaTime) {
 
 void CharacterMovementController::ReceivedMovementInput(const GameInput::MovementInputData& record) {
     isFading = false;
-    // The stick's x is the view's right and its z the view's forward; the gameplay view looks along the world's
-    // forward axis.
-    moveDirection = Engine::Vector3(record.Direction.x, 0, record.Direction.z);
+    // The stick's x is the view's right and its z the view's forward; without a gameplay camera the view looks
+    // along the world's forward axis.
+    if (auto* camera = Gameplay::CameraController::MainCamera()) {
+        const Engine::Transform& view = camera->transform();
+        moveDirection = view.right() * record.Direction.x + view.forward() * record.Direction.z;
+    } else {
+        moveDirection = Engine::Vector3(record.Direction.x, 0, record.Direction.z);
+    }
     isSprinting = record.Type == GameInput::MovementInputType::Sprint;
     isCrouching = record.Type == GameInput::MovementInputType::Crouch;
 }

@@ -50,6 +50,12 @@ public:
     void UpdateMovement();
     void Reset();
 
+    // The agent's navigation obstacle: on while the character is shown, so others walk around it.
+    void SetNavMeshObstacle(bool isActive) { isObstacleActive = isActive; }
+    bool IsNavMeshObstacleActive() const { return isObstacleActive; }
+    // The gameplay controller ended before this controller: nothing to unsubscribe from any more.
+    void ForgetGameplayController() { gameplayController = nullptr; }
+
     // The match hooks, also reached through the gameplay controller's events.
     void OnStartStateStarted();
     void OnStateResult(const std::string& stageId);
@@ -59,6 +65,7 @@ public:
 
 private:
     void Move(float deltaTime);
+    void Rotate(float deltaTime);
     void StepFade(float deltaTime);
     void FreezeMovement(bool isFreeze);
     void StopIdle();
@@ -67,12 +74,14 @@ private:
     Gameplay::GameplayController* gameplayController;
     Engine::Vector3 moveDirection;
     float walkSpeed = 0, sprintSpeed = 0, crouchSpeed = 0, moveAcceleration = 0, turnSpeedInSec = 0;
+    float currentTurnSpeed = 0;
     float currentMoveSpeed = 0;
     bool isControllable = false;
     bool isSprinting = false;
     bool isCrouching = false;
     bool isActive = false;
     bool isFrozen = true;
+    bool isObstacleActive = true;
     float currentIdleTime = 0;
     bool isFading = false;
     Engine::Vector3 fadeStart;
