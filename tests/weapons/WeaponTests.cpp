@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "WeaponsTestWorld.h"
-#include "game/players/collision/MeleeWeaponCollisionController.h"
 #include "game/players/model/CharacterAnimationEventHandler.h"
 #include "game/players/weapons/WeaponAnimationController.h"
 #include "game/players/weapons/WeaponAnimationEventHandler.h"
@@ -189,27 +188,19 @@ TEST(WeaponEffects, WithAHitBoxTheEffectLeavesTheWeaponAndPlaysAtTheHitBoxPositi
 TEST(WeaponEffects, BindingTheEffectWaitsForTheHitBox) {
     World w;
     Character seeker = w.MakeCharacter("s", Vector3::zero);
+    auto weapon = w.Await(w.assets.Instantiate<WeaponController>(Korvel::AssetManagement::AssetKey("wp_trail"),
+                                                                   &seeker.weaponContainer->transform()));
+    ASSERT_TRUE(weapon);
     seeker.collision->Init(World::Preset(&WeaponType::Melee, "hb_test"));
-    seeker.weapon = w.Await(w.assets.Instantiate<WeaponController>(Korvel::AssetManagement::AssetKey("wp_trail"),
-                                                                     &seeker.weaponContainer->transform()));
-    auto* melee = dynamic_cast<Hushling::Players::MeleeWeaponCollisionController*>(
-        seeker.collision->GetWeaponCollisionController());
-    ASSERT_NE(melee, nullptr);
-    ASSERT_TRUE(melee->HitboxCreation().IsCompleted()) << "the template is cached by the weapon's own load";
-    // A second character whose hit box is still loading: its weapon's binding waits for it.
-    World fresh;
-    Character other = fresh.MakeCharacter("t", Vector3::zero);
-    auto weapon = fresh.Await(fresh.assets.Instantiate<WeaponController>(
-        Korvel::AssetManagement::AssetKey("wp_trail"), &other.weaponContainer->transform()));
-    other.collision->Init(World::Preset(&WeaponType::Melee, "hb_test"));
-    EXPECT_FALSE(other.collision->IsHitboxCreateCompleted());
-    weapon->Init(other.player);
+    ASSERT_FALSE(seeker.collision->IsHitboxCreateCompleted()) << "the hit box is still loading";
+    weapon->Init(seeker.player);
     auto binding = weapon->SetTransformToVfx();
     EXPECT_FALSE(binding.IsCompleted());
     EXPECT_EQ(weapon->VfxController()->HitboxTransform(), nullptr);
-    fresh.Await(binding);
-    EXPECT_TRUE(other.collision->IsHitboxCreateCompleted());
-    EXPECT_EQ(weapon->VfxController()->HitboxTransform(), other.collision->GetHitboxTransform());
+    w.Await(binding);
+    EXPECT_TRUE(seeker.collision->IsHitboxCreateCompleted());
+    EXPECT_EQ(weapon->VfxController()->HitboxTransform(), seeker.collision->GetHitboxTransform());
+    EXPECT_TRUE(weapon->VfxController()->IsContainerDetached());
 }
 
 TEST(WeaponEffects, TheCharactersAttackClipStartsTheWeaponsAttackWhoseClipShowsAndHidesTheEffect) {

@@ -36,6 +36,7 @@ void CharacterCollisionController::CreateHitbox(std::shared_ptr<const Equipment:
     if (auto* current = weaponCollisionController.Get())
         Engine::Object::Destroy(current);
     weaponCollisionController.Reset();
+    this->preset = preset;
     const GameData::WeaponData* weapon = preset != nullptr ? preset->Weapon().get() : nullptr;
     const Weapon::WeaponType* type = weapon != nullptr ? weapon->Type : nullptr;
     WeaponCollisionController* made = nullptr;

@@ -44,8 +44,11 @@ public:
     bool TryGetHidersInHitbox(std::vector<std::string>& hiders);
 
     WeaponCollisionController* GetWeaponCollisionController() const { return weaponCollisionController.Get(); }
+    // The preset of the last CreateHitbox.
+    const std::shared_ptr<const Equipment::EquipmentPreset>& Preset() const { return preset; }
 
 private:
+    std::shared_ptr<const Equipment::EquipmentPreset> preset;
     Engine::Ref<WeaponCollisionController> weaponCollisionController;
 };
 
