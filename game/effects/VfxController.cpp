@@ -28,8 +28,11 @@ void VfxController::PlayParticle(ParticleSystem* particle) {
 // An effect destroyed on the way ends the routine without the callback: there is nothing left to finish.
 Engine::Routine VfxController::PlayParticle(Engine::Ref<ParticleSystem> particle, Completed callback) {
     PlayParticle(particle.Get());
-    co_await Engine::WaitUntil{[particle] { return !particle || particle->IsAlive(); }};
-    co_await Engine::WaitUntil{[particle] { return !particle || !particle->IsAlive(); }};
+    // The waits are named first: see the co_await note in Task.h.
+    Engine::WaitUntil alive{[particle] { return !particle || particle->IsAlive(); }};
+    co_await alive;
+    Engine::WaitUntil over{[particle] { return !particle || !particle->IsAlive(); }};
+    co_await over;
     if (particle && callback)
         callback();
 }
@@ -48,8 +51,10 @@ void VfxController::PlayVisualEffect(VisualEffect* effect) {
 
 Engine::Routine VfxController::PlayVisualEffect(Engine::Ref<VisualEffect> effect, Completed callback) {
     PlayVisualEffect(effect.Get());
-    co_await Engine::WaitUntil{[effect] { return !effect || effect->aliveParticleCount() > 0; }};
-    co_await Engine::WaitUntil{[effect] { return !effect || effect->aliveParticleCount() <= 0; }};
+    Engine::WaitUntil alive{[effect] { return !effect || effect->aliveParticleCount() > 0; }};
+    co_await alive;
+    Engine::WaitUntil over{[effect] { return !effect || effect->aliveParticleCount() <= 0; }};
+    co_await over;
     if (effect && callback)
         callback();
 }

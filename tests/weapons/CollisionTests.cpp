@@ -186,7 +186,7 @@ TEST(MeleeHitbox, HidersComeInTheOrderTheyEnteredAndSeekersAndBadEntriesAreSkipp
     EXPECT_EQ(Hiders(w.seeker), (List{"r", "h"}));
 
     // An object under the target tag without a player, and one destroyed while inside.
-    GameObject* prop = w.Box("prop", Vector3(0.4f, 0.5f, 1.0f), Vector3(0.2f, 0.2f, 0.2f), "Player");
+    GameObject* prop = w.Box("prop", Vector3(0.4f, 1.0f, 1.0f), Vector3(0.2f, 2.0f, 0.2f), "Player");
     w.Frames(3);
     Engine::Object::Destroy(second.object);
     w.Frame();
@@ -327,8 +327,9 @@ TEST(WeaponChanges, TenWeaponChangesLeaveNoObjectOrPoolBehind) {
     auto melee = World::Preset(&WeaponType::Melee, "hb_test");
     w.SetupWeapon(c, "wp_trail", melee);
     w.SetupWeapon(c, "wp_both", melee);
-    w.Frames(2);
-    const size_t objects = w.LiveObjectCount();
+    // Returned hit boxes expire from their pools, and the emptied pools are dropped.
+    w.Run(30.0, 0.1);
+    const size_t objects = w.LiveObjectCount("hb_test");
     auto& pools = Korvel::Pooling::PoolManager::GetOrCreate();
     const size_t poolCount = pools.PoolCount();
     for (int i = 0; i < 10; ++i) {
@@ -338,9 +339,8 @@ TEST(WeaponChanges, TenWeaponChangesLeaveNoObjectOrPoolBehind) {
     }
     EXPECT_EQ(w.LiveNamed("CatchVfx"), 1u) << "each old weapon took its detached effect with it";
     EXPECT_EQ(c.componentContainer->transform().childCount(), 1u) << "one hit box under the character";
-    // Returned hit boxes expire from their pools, and the emptied pools are dropped.
     w.Run(30.0, 0.1);
-    EXPECT_EQ(w.LiveObjectCount(), objects);
+    EXPECT_EQ(w.LiveObjectCount("hb_test"), objects);
     EXPECT_EQ(pools.PoolCount(), poolCount);
 }
 

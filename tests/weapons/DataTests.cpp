@@ -24,10 +24,12 @@ TEST(GameWeapons, EveryWeaponOfTheGameDataHasATemplateWithItsPartsAndItsHitBoxOr
     auto text = Engine::ReadTextFile(std::string(HUSHLING_DATA_DIR) + "/hushling-gamedata.json");
     ASSERT_TRUE(text.has_value());
     ASSERT_TRUE(data->ParseDocument(*text));
-    const auto weapons = data->GetAllWeapon();
-    ASSERT_EQ(weapons.size(), 7u);
-    for (const auto& weapon : weapons) {
-        SCOPED_TRACE(weapon->ID);
+    const auto document = nlohmann::json::parse(*text);
+    ASSERT_EQ(document["weapon_data"].size(), 7u);
+    for (const auto& [id, record] : document["weapon_data"].items()) {
+        SCOPED_TRACE(id);
+        auto weapon = data->GetWeaponInfo(id);
+        ASSERT_NE(weapon, nullptr);
         Character seeker = w.MakeCharacter("s", Vector3(0, 0, 0));
         auto preset = std::make_shared<Hushling::Equipment::EquipmentPreset>(
             weapon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

@@ -20,9 +20,9 @@ using Hushling::Weapon::WeaponAnimationEventHandler;
 using Hushling::Weapon::WeaponVfxController;
 using Korvel::Platform::Render::MeshRenderer;
 
-float Strength(GameObject& object) {
-    auto* renderer = object.GetComponent<MeshRenderer>();
-    return renderer->sharedMaterials().at(0)->GetFloat("_TransParentFX");
+// A renderer the model base holds casts no shadow while the model is see-through.
+bool CastsShadow(GameObject& object) {
+    return object.GetComponent<MeshRenderer>()->shadowCastingMode != Korvel::Platform::Render::ShadowCastingMode::Off;
 }
 
 GameObject* Child(WeaponController& weapon, const char* name) {
@@ -46,10 +46,12 @@ TEST(WeaponSeating, TheWeaponSitsInTheContainerAtItsRotationAndEveryRendererFade
 
         // The character turns see-through at once: so does every part of the weapon, the inactive one too.
         seeker.model->TransparentUpdated.Invoke(true, true);
-        EXPECT_FLOAT_EQ(Strength(*Child(*weapon, "Blade")), 1.0f);
-        EXPECT_FLOAT_EQ(Strength(*Child(*weapon, "Spare")), 1.0f);
+        EXPECT_TRUE(weapon->ModelController()->IsTransparentFXEnabled());
+        EXPECT_FALSE(weapon->ModelController()->IsPulsing());
+        EXPECT_FALSE(CastsShadow(*Child(*weapon, "Blade")));
+        EXPECT_FALSE(CastsShadow(*Child(*weapon, "Spare")));
         seeker.model->TransparentUpdated.Invoke(false, true);
-        EXPECT_FLOAT_EQ(Strength(*Child(*weapon, "Spare")), 0.0f);
+        EXPECT_TRUE(CastsShadow(*Child(*weapon, "Spare")));
         // Not immediate: the pulse runs, as the character's does.
         seeker.model->TransparentUpdated.Invoke(true, false);
         EXPECT_TRUE(weapon->ModelController()->IsPulsing());

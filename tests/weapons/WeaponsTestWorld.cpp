@@ -85,6 +85,10 @@ Engine::Ref<WeaponController> World::SetupWeapon(Character& c, const std::string
     return c.weapon;
 }
 
+size_t World::LiveObjectCount(const std::string& cachedTemplate) const {
+    return runtime.AllGameObjects().size() - LiveNamed(cachedTemplate);
+}
+
 size_t World::LiveNamed(const std::string& name) const {
     size_t n = 0;
     for (auto* go : runtime.AllGameObjects())

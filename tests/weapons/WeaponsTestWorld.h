@@ -105,7 +105,9 @@ struct World {
     Engine::Ref<WeaponController> SetupWeapon(Character& character, const std::string& address,
                                               std::shared_ptr<const Hushling::Equipment::EquipmentPreset> preset);
     bool Logged(const std::string& text) const { return log.Contains(text); }
-    size_t LiveObjectCount() const { return runtime.AllGameObjects().size(); }
+    // The objects of the runtime but the template object the asset provider keeps while a load is cached (named
+    // as the template; its pooled copies carry "-rented" or "-free").
+    size_t LiveObjectCount(const std::string& cachedTemplate) const;
     size_t LiveNamed(const std::string& name) const;
 };
 
