@@ -375,3 +375,28 @@ TEST(BadHitboxes, AnAddressOutsideTheCatalogueGivesNoHitBoxALogLineAndNoWait) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Lifetimes, CharactersDestroyedMidCatchLeaveNothingBehindAndNothingRunsOnThem) {
+    for (double destroyAt : {0.1, 0.4}) {
+        SCOPED_TRACE(destroyAt);
+        World w;
+        Character melee = w.MakeCharacter("s", Vector3::zero);
+        Character ranged = w.MakeCharacter("t", Vector3(5, 0, 0));
+        w.SetupWeapon(melee, "wp_trail", World::Preset(&WeaponType::Melee, "hb_test"));
+        w.SetupWeapon(ranged, "wp_both", World::Preset(&WeaponType::Range, "bl_test"));
+        melee.collision->ActivateHitbox();
+        ranged.collision->ActivateHitbox();  // fired at 0.25 s
+        w.Run(destroyAt);
+        Engine::Object::Destroy(melee.object);
+        Engine::Object::Destroy(ranged.object);
+        w.Run(2.0);
+        EXPECT_EQ(w.LiveNamed("CatchVfx"), 0u) << "the detached effect went with its weapon";
+        for (auto* b : Bullets(w))
+            EXPECT_FALSE(b->IsRented());
+        EXPECT_EQ(w.log.Count(Engine::LogSeverity::Error), 0u);
+    }
+}
+
+}  // namespace
