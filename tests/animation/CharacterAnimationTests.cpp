@@ -14,6 +14,7 @@
 #include "game/players/animation/CharacterAnimationController.h"
 #include "game/players/equipment/EquipmentPreset.h"
 #include "tests/animation/AnimationWorld.h"
+#include "tests/players/PlayerFixture.h"
 
 namespace {
 
@@ -273,15 +274,15 @@ TEST(CharacterAnimationLocomotion, SpeedIsAFractionOfTheSprintSpeedAndZeroWhileC
             data->Init(nullptr);
             ASSERT_TRUE(data->ParseDocument(ReadData("hushling-gamedata.json")));
         }
-        Korvel::Hushling::Players::PlayerController player("p1", true, nullptr);
-        auto* movement = player.MovementController();
+        auto player = PlayersTest::MakePlayer("p1", true, nullptr);
+        auto* movement = player->MovementController();
         movement->UpdateMovement();
         if (c.crouch)
             movement->ReceivedMovementInput(Korvel::Hushling::GameInput::MovementInputData(
                 "m", Korvel::Hushling::GameInput::MovementInputType::Crouch, Engine::Vector3(0, 0, 1)));
         movement->SetCurrentMoveSpeed(c.moveSpeed);
         auto* driver = world.Figure<Character>(kController);
-        driver->Init(&player);
+        driver->Init(player.get());
         driver->UpdateLogic();
         EXPECT_FLOAT_EQ(driver->GetAnimator()->GetFloat(Character::moveSpeedKey), c.expected) << c.name;
         driver->ResetLocomotionAnimation();

@@ -17,6 +17,8 @@
 #include "game/stage/buildings/BuildingController.h"
 #include "game/stage/buildings/ExploreStageController.h"
 #include "game/stage/buildings/IBuildingHandler.h"
+#include "game/players/agents/PlayerController.h"
+#include "game/players/agents/PlayerGroupController.h"
 #include "game/stage/clues/BaseMarker.h"
 #include "game/stage/clues/ClueController.h"
 #include "game/stage/clues/IClueMarkerHandler.h"
@@ -132,6 +134,13 @@ struct WorldRoom {
                     standIn->teams = RoomGame::Root()->GetTeamController();
                     s->players[id] = standIn;
                 }
+            });
+        // The match's own characters stand apart, outside every building and trigger, so only the stand-ins move
+        // through the stage here.
+        for (int i = 0; i < kClients; ++i)
+            g.As(i, [&] {
+                if (auto* me = g.peers[i]->gameplay->GetPlayerGroupController()->MyPlayer())
+                    me->SetPosition(Vector3(60.0f + 4.0f * static_cast<float>(i), 0, 60.0f));
             });
     }
     void Place(const std::string& id, Vector3 at) {

@@ -1,6 +1,8 @@
 #include "game/players/actions/CharacterInteractionController.h"
 
 #include "game/players/actions/PlayerActionStateController.h"
+#include "game/players/animation/CharacterAnimationController.h"
+#include "game/players/collision/CharacterCollisionController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/stats/CharacterStatsTracker.h"
 #include "platform/engine/Time.h"
@@ -40,7 +42,13 @@ void CharacterInteractionController::SelectHidingObject(const std::string& hidin
     playerController.StatsTracker().TrackHiderObjectSelect(hidingObjectId);
     Begin();
 }
+// Every client swings, so every copy of the scene holds the catcher's hit box or bullets; only the room's
+// master reads them to decide who was hit.
 void CharacterInteractionController::Catch() {
+    if (auto* collision = playerController.CollisionController())
+        collision->ActivateHitbox();
+    if (auto* animation = playerController.AnimationController())
+        animation->PlayCatch();
     playerController.StatsTracker().TrackSeekerCatchCount();
     Begin();
 }

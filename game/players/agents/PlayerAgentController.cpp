@@ -137,7 +137,7 @@ Engine::Task<bool> PlayerAgentController::SetupPlayer() {
         data = mine.EquipmentData();
         boosterAmounts = mine.BoosterAmounts;
         if (equipment != nullptr)
-            preset = isMineInSinglePlayer ? equipment->GetMyPreset() : equipment->CreatePreset(data);
+            preset = isMineInSinglePlayer ? equipment->GetMyPreset() : equipment->CreateMatchPreset(data);
     } else {
         auto* view = NetworkView();
         const std::string text = view != nullptr ? view->InstantiationData() : std::string();
@@ -158,7 +158,7 @@ Engine::Task<bool> PlayerAgentController::SetupPlayer() {
         playerName = record->PlayerName;
         data = record->EquipmentData();
         boosterAmounts = record->BoosterAmounts;
-        preset = equipment != nullptr ? equipment->CreatePreset(data) : nullptr;
+        preset = equipment != nullptr ? equipment->CreateMatchPreset(data) : nullptr;
     }
 
     auto building = builder->CreateGameplayCharacter<PlayerController>(playerName, data, CharacterContainer());

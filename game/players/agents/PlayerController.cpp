@@ -383,7 +383,7 @@ void PlayerController::ActiveBoosterEffect(bool isActive, const Booster::Booster
 
 void PlayerController::ChangeCharacterEquipment(const Generic::NetworkBackend::PlayerEquipmentData& data) {
     auto* equipment = Equipments();
-    auto preset = equipment != nullptr ? equipment->CreatePreset(data) : nullptr;
+    auto preset = equipment != nullptr ? equipment->CreateMatchPreset(data) : nullptr;
     if (preset == nullptr)
         return;
     if (equipmentPreset == nullptr || Equipment::EquipmentManager::IsWeaponDifferent(*equipmentPreset, *preset))

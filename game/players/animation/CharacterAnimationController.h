@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/players/animation/AnimationController.h"
+#include "game/players/weapons/IActionStartedNotifier.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Routine.h"
 
@@ -28,7 +29,8 @@ namespace Korvel::Hushling::Character {
 // The match character's animator driver: the locomotion speed, the actions (transform, catch, boost, die,
 // respawn, revive) and the clip sets of the carried weapon, or of the killer's weapon for the death clip. The
 // player controller initialises it and calls UpdateLogic every frame. Main thread only.
-class CharacterAnimationController final : public Animation::AnimationController {
+class CharacterAnimationController final : public Animation::AnimationController,
+                                           public Weapon::IActionStartedNotifier {
 public:
     static const int32_t moveSpeedKey;           // "move-speed", float
     static const int32_t deadTriggerKey;         // "hitdead-trigger"
@@ -45,6 +47,7 @@ public:
 
     // Raised with the action (an ActionInputType value) by PlayAnimation(key, actionState).
     Engine::Event<int32_t> PlayActionStarted;
+    Engine::Event<int32_t>& PlayActionStartedEvent() override { return PlayActionStarted; }
 
     // Editor fields: animator, the suffix lists idleState, walkState, catchState, deadState, itemCastingState
     // (each turns one clip path into one path per suffix) and haveTransition (the idle state is reached by the

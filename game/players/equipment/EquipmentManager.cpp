@@ -121,6 +121,25 @@ std::shared_ptr<const EquipmentPreset> EquipmentManager::CreatePreset(const Play
                                                    booster(data.SeekerBoosterId()), effect, std::move(favorites));
 }
 
+std::shared_ptr<const EquipmentPreset> EquipmentManager::CreateMatchPreset(const PlayerEquipmentData& data) const {
+    auto preset = CreatePreset(data);
+    const GameData::GameDataManager* gd = gameDataManager;
+    if (preset->Weapon() != nullptr || gd == nullptr)
+        return preset;
+    std::string id;
+    auto weapon = gd->TryGetDefaultEquipmentId(NetworkBackend::EquipmentSocketTypeEnum::Weapon, id)
+                      ? gd->GetWeaponInfo(id)
+                      : nullptr;
+    if (data.WeaponId() && !data.WeaponId()->empty())
+        Engine::Log::Warning("EquipmentManager: the weapon \"" + data.WeaponId()->substr(0, 64) +
+                             "\" is not in the game data; the default weapon \"" + id + "\" is carried");
+    if (weapon == nullptr)
+        return preset;
+    auto copy = std::make_shared<EquipmentPreset>(*preset);
+    copy->SetWeapon(std::move(weapon));
+    return copy;
+}
+
 bool EquipmentManager::IsWeaponDifferent(const EquipmentPreset& a, const EquipmentPreset& b) {
     return RecordId(a.Weapon()) != RecordId(b.Weapon());
 }

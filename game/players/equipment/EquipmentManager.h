@@ -60,6 +60,9 @@ public:
     // The signed-in user's live record; nullptr without one.
     PlayerEquipmentData* GetMyPresetData() const;
     std::shared_ptr<const EquipmentPreset> CreatePreset(const PlayerEquipmentData& data) const;
+    // The preset a match character carries: CreatePreset, with the game data's default weapon in place of a
+    // weapon that is missing or unknown (a peer's loadout may name one this client's game data lacks), logged.
+    std::shared_ptr<const EquipmentPreset> CreateMatchPreset(const PlayerEquipmentData& data) const;
     void Dispose();
 
     static bool IsWeaponDifferent(const EquipmentPreset& a, const EquipmentPreset& b);

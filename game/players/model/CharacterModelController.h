@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "game/players/weapons/ITransparentNotifier.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Transform.h"
@@ -23,7 +25,7 @@ namespace Korvel::Hushling::Character {
 // What the character shows: the weapon in its hand (a copy of the loadout's weapon template under
 // "WeaponContainer"), the seeker and warning signs, the prop a hider hides as, and the rendering layers inside a
 // building. Main thread only.
-class CharacterModelController : public Engine::Component {
+class CharacterModelController : public Engine::Component, public Weapon::ITransparentNotifier {
 public:
     static constexpr const char* WeaponContainerName = "WeaponContainer";
 
@@ -37,6 +39,12 @@ public:
     // (logged) when the preset has no weapon, the address is unknown or the template has no WeaponController.
     Engine::Task<Engine::Ref<Weapon::WeaponController>> SetupWeapon(
         std::shared_ptr<const Equipment::EquipmentPreset> preset);
+
+    // Raised with (enable, immediate) as the character turns see-through or back, before anything else of it
+    // changes, so the weapon in its hand fades with it.
+    Engine::Event<bool, bool> TransparentUpdated;
+    Engine::Event<bool, bool>& TransparentUpdatedEvent() override { return TransparentUpdated; }
+    void Transparent(bool enable, bool immediate) { TransparentUpdated.Invoke(enable, immediate); }
 
     void ShowWeapon(bool isShow);
     bool IsWeaponShown() const { return isWeaponShown; }
