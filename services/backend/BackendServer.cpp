@@ -12,11 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "services/backend/AnsweringQueue.h"
 #include "services/backend/BackendContext.h"
 #include "services/backend/BackendDatabase.h"
 #include "services/backend/BackendSession.h"
 #include "services/backend/Endpoints.h"
 #include "services/backend/GameCatalogue.h"
+#include "services/backend/HttpExchange.h"
 #include "services/backend/HubServer.h"
 #include "services/backend/MatchQueue.h"
 #include "services/backend/Router.h"
@@ -30,6 +32,8 @@ using asio::ip::tcp;
 // Answering 503 costs a descriptor for up to a second (the answer lingers so it is not lost to a reset); beyond
 // this many at once a connection is closed unanswered, so a flood cannot run the process out of descriptors.
 constexpr size_t kMaxRefusingSessions = 64;
+// Requests answered in one transaction at most: a batch's last answer waits for all before it.
+constexpr size_t kMaxBatch = 64;
 
 unsigned IoThreadCount(const BackendSettings& settings) {
     if (settings.ioThreads > 0) {
@@ -52,6 +56,7 @@ struct BackendServer::Impl {
     // The requests, the database and the timers that write it: one after another, on any of the I/O threads.
     using Strand = asio::strand<asio::io_context::executor_type>;
     std::unique_ptr<Strand> answering;
+    std::unique_ptr<AnsweringQueue> answeringQueue;
     std::unique_ptr<HubServer> hub;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
@@ -137,6 +142,7 @@ struct BackendServer::Impl {
     void TearDown() {
         tokenPurge.reset();
         queueSweep.reset();
+        answeringQueue.reset();
         answering.reset();
         acceptRetry.reset();
         acceptor.reset();
@@ -197,7 +203,12 @@ bool BackendServer::Start(std::string* error) {
     impl->io = std::make_unique<asio::io_context>(static_cast<int>(threads));
     impl->answering = std::make_unique<Impl::Strand>(asio::make_strand(*impl->io));
     impl->shared.reset(new SessionShared{impl->settings, *impl->context, *impl->router});
-    impl->shared->answering = impl->answering.get();
+    impl->answeringQueue = std::make_unique<AnsweringQueue>(
+        *impl->answering, *impl->database,
+        [shared = impl->shared.get()](BackendRequest& request) { return AnswerOrFail(request, *shared); },
+        [router = impl->router.get()] { return router->Refuse(500, "", "The request could not be stored."); },
+        kMaxBatch);
+    impl->shared->answering = impl->answeringQueue.get();
     impl->hub = std::make_unique<HubServer>(*impl->io, impl->settings.hub,
                                             [context = impl->context.get()](BackendLogLevel level, std::string_view line) {
                                                 context->Log(level, line);
