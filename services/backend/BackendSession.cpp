@@ -181,6 +181,10 @@ void BackendSession::OnHeader(beast::error_code ec) {
 }
 
 void BackendSession::ReadBody() {
+    if (parser->is_done()) {
+        OnRequest({});  // no body to wait for (a GET): answered without another turn of the I/O loop
+        return;
+    }
     http::async_read(stream, buffer, *parser,
                      [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
 }

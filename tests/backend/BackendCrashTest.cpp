@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -221,6 +222,9 @@ void EveryAnsweredPurchaseSurvivesAKillWhole(int buyers) {
                 while (true) {
                     const auto answer = connections[i]->Exchange(open);
                     if (!answer || (*answer)["IsSuccess"] != true) {
+                        if (answer) {
+                            std::fprintf(stderr, "buyer %zu refused: %s\n", i, answer->dump().c_str());
+                        }
                         return;
                     }
                     answered[i].fetch_add(1);
@@ -235,13 +239,16 @@ void EveryAnsweredPurchaseSurvivesAKillWhole(int buyers) {
             }
             return true;
         };
-        while (!enough()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!enough() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        const bool allBought = enough();
         services.Kill();
         for (std::thread& thread : threads) {
             thread.join();
         }
+        ASSERT_TRUE(allBought) << "a buyer's purchase was refused before the kill";
     }
     ServicesProcess restarted(data, (root / "gamedata").string());
     ASSERT_NE(restarted.Port(), 0);
