@@ -1,6 +1,5 @@
 #include "services/backend/AnsweringQueue.h"
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <algorithm>
 #include <iterator>
@@ -65,8 +64,8 @@ void AnsweringQueue::Enqueue(QueuedRequest request) {
         }
         drainPosted = true;
     }
-    // An idle strand answers at once on this thread; a busy one takes it after the batch it runs.
-    boost::asio::dispatch(strand, [this] { Drain(); });
+    // A strand running a batch takes these after it.
+    boost::asio::post(strand, [this] { Drain(); });
 }
 
 void AnsweringQueue::Drain() {
