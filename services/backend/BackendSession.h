@@ -32,8 +32,9 @@ struct SessionShared {
     BackendContext& context;
     const Router& router;
     // Where requests are answered: in batches on the one strand that touches the database, so its commits go one
-    // after another while the other I/O threads go on serving sockets. Routes that may be answered anywhere (and
-    // every request when this is null) are answered on the session's own strand.
+    // after another while the I/O threads go on serving sockets. Routes that may be answered anywhere (on a file
+    // database, whose readers they use), and every request when this is null, are answered on the session's own
+    // strand.
     AnsweringQueue* answering = nullptr;
     // Under `mutex`, which the sessions of every I/O thread share; so are each session's role and wait ticket.
     std::mutex mutex;
