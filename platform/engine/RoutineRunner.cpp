@@ -333,8 +333,11 @@ bool RoutineRunner::TimedWaitPending(const Entry& entry) const {
 }
 
 void RoutineRunner::RunPass(bool endOfFrame) {
-    std::vector<RoutineHandle> snapshot = active;
-    for (RoutineHandle h : snapshot) {
+    // Routines started during the pass are appended past `count` and wait for the next one; read by index, since
+    // a start may move the list.
+    const size_t count = active.size();
+    for (size_t i = 0; i < count && i < active.size(); ++i) {
+        const RoutineHandle h = active[i];
         Entry* e = Find(h);
         if (e == nullptr || e->running || e->stopRequested)
             continue;
@@ -366,7 +369,8 @@ void RoutineRunner::RunPass(bool endOfFrame) {
         wait.predicate = nullptr;
         Resume(h);
     }
-    std::erase_if(active, [this](RoutineHandle h) { return Find(h) == nullptr; });
+    if (active.size() != liveCount)  // some have finished
+        std::erase_if(active, [this](RoutineHandle h) { return Find(h) == nullptr; });
 }
 
 void RoutineRunner::RunDue() {

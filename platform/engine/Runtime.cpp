@@ -209,6 +209,7 @@ void Runtime::RunUpdates(int which) {
 
 template <int Which>
 void Runtime::RunPass() {
+    constexpr size_t kPrefetchAhead = 8;
     static constexpr const char* hookNames[PassCount] = {"Update", "LateUpdate", "FixedUpdate"};
     const std::vector<uintptr_t>& pass = passes[Which];
     constexpr uintptr_t wanted = EntryAlive | EntryReady;
@@ -218,6 +219,9 @@ void Runtime::RunPass() {
     while (i < count) {
         try {
             for (; i < count; ++i) {
+                // The components lie apart in memory: ask for one a few entries ahead while this one runs.
+                if (i + kPrefetchAhead < count)
+                    __builtin_prefetch(reinterpret_cast<const void*>(pass[i + kPrefetchAhead] & ~uintptr_t{7}));
                 const uintptr_t entry = pass[i];
                 if ((entry & wanted) != wanted)
                     continue;

@@ -110,13 +110,95 @@ std::unique_ptr<BackendDatabase> BackendDatabase::Open(const std::string& dataFo
         sqlite3_busy_timeout(second, 2000);
         database->checkpointer = std::make_unique<Checkpointer>(second);
         sqlite3_wal_hook(handle, &Checkpointer::OnCommit, database->checkpointer.get());
+        database->path = path;
     }
     return database;
+}
+
+std::unique_ptr<BackendDatabase> BackendDatabase::OpenReader(const std::string& path) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(handle, 2000);
+    return std::unique_ptr<BackendDatabase>(new BackendDatabase(handle));
+}
+
+std::shared_ptr<BackendDatabase> BackendDatabase::LeaseReader() {
+    if (path.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<BackendDatabase> reader;
+    {
+        std::lock_guard lock(readersMutex);
+        if (!idleReaders.empty()) {
+            reader = std::move(idleReaders.back());
+            idleReaders.pop_back();
+        }
+    }
+    if (reader == nullptr) {
+        reader = OpenReader(path);
+        if (reader == nullptr) {
+            return nullptr;
+        }
+    }
+    return std::shared_ptr<BackendDatabase>(reader.release(), [this](BackendDatabase* returned) {
+        std::lock_guard lock(readersMutex);
+        idleReaders.emplace_back(returned);
+    });
+}
+
+bool BackendDatabase::InTransaction() const {
+    return sqlite3_get_autocommit(db) == 0;
+}
+
+bool BackendDatabase::BeginBatch() {
+    if (batchOpen || InTransaction()) {
+        return false;
+    }
+    batchOpen = Execute("BEGIN IMMEDIATE");
+    return batchOpen;
+}
+
+bool BackendDatabase::BatchLost() const {
+    return batchOpen && !InTransaction();
+}
+
+bool BackendDatabase::EndBatch(bool commit) {
+    if (!batchOpen) {
+        return false;
+    }
+    batchOpen = false;
+    bool committed = false;
+    if (InTransaction()) {
+        committed = commit && Execute("COMMIT");
+        if (!committed) {
+            Execute("ROLLBACK");
+        }
+    }
+    std::vector<std::function<void()>> work = std::move(afterBatch);
+    afterBatch.clear();
+    if (committed) {
+        for (std::function<void()>& step : work) {
+            step();
+        }
+    }
+    return committed;
+}
+
+void BackendDatabase::AfterCommit(std::function<void()> work) {
+    if (batchOpen) {
+        afterBatch.push_back(std::move(work));
+    } else {
+        work();
+    }
 }
 
 BackendDatabase::BackendDatabase(sqlite3* db) : db(db) {}
 
 BackendDatabase::~BackendDatabase() {
+    idleReaders.clear();
     if (checkpointer != nullptr) {
         sqlite3_wal_hook(db, nullptr, nullptr);
         checkpointer.reset();
@@ -159,12 +241,20 @@ void BackendDatabase::Release(StatementPool& pool, sqlite3_stmt* statement) {
 }
 
 Transaction::Transaction(BackendDatabase& database) : database(database) {
-    began = database.Execute("BEGIN IMMEDIATE");
+    savepoint = database.InTransaction();
+    began = database.Execute(savepoint ? "SAVEPOINT request" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
     if (began && !done) {
-        database.Execute("ROLLBACK");
+        // A savepoint is taken off the stack once rolled back to; one that SQLite already dropped with its whole
+        // transaction fails both steps harmlessly.
+        if (savepoint) {
+            database.Execute("ROLLBACK TO request");
+            database.Execute("RELEASE request");
+        } else {
+            database.Execute("ROLLBACK");
+        }
     }
 }
 
@@ -172,7 +262,7 @@ bool Transaction::Commit() {
     if (!began || done) {
         return false;
     }
-    done = database.Execute("COMMIT");
+    done = database.Execute(savepoint ? "RELEASE request" : "COMMIT");
     return done;
 }
 

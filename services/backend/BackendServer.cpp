@@ -1,5 +1,6 @@
 #include "services/backend/BackendServer.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -12,11 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "services/backend/AnsweringQueue.h"
 #include "services/backend/BackendContext.h"
 #include "services/backend/BackendDatabase.h"
 #include "services/backend/BackendSession.h"
 #include "services/backend/Endpoints.h"
 #include "services/backend/GameCatalogue.h"
+#include "services/backend/HttpExchange.h"
 #include "services/backend/HubServer.h"
 #include "services/backend/MatchQueue.h"
 #include "services/backend/Router.h"
@@ -30,6 +33,8 @@ using asio::ip::tcp;
 // Answering 503 costs a descriptor for up to a second (the answer lingers so it is not lost to a reset); beyond
 // this many at once a connection is closed unanswered, so a flood cannot run the process out of descriptors.
 constexpr size_t kMaxRefusingSessions = 64;
+// Requests answered in one transaction at most: a batch's last answer waits for all before it.
+constexpr size_t kMaxBatch = 64;
 
 unsigned IoThreadCount(const BackendSettings& settings) {
     if (settings.ioThreads > 0) {
@@ -38,8 +43,8 @@ unsigned IoThreadCount(const BackendSettings& settings) {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-// Members are destroyed in reverse order; Stop() resets them explicitly, the I/O context (and with it every
-// session) first, so nothing a session refers to dies before the session.
+// Members are destroyed in reverse order; Stop() resets them explicitly, the writer's context and then the I/O
+// contexts (and with them every session) first, so nothing a session refers to dies before the session.
 struct BackendServer::Impl {
     BackendSettings settings;
     std::unique_ptr<BackendDatabase> database;
@@ -48,22 +53,32 @@ struct BackendServer::Impl {
     std::unique_ptr<BackendContext> context;
     std::unique_ptr<Router> router;
     std::unique_ptr<SessionShared> shared;
-    std::unique_ptr<asio::io_context> io;  // run by the I/O threads
-    // The requests, the database and the timers that write it: one after another, on any of the I/O threads.
+    // One context per I/O thread, each run by its thread alone, the connections dealt out among them: a
+    // connection's handlers (and its time-outs' cancellations) stay on its thread instead of waking another.
+    std::vector<std::unique_ptr<asio::io_context>> ioContexts;
+    size_t nextContext = 0;  // the context of the next accepted connection; on the acceptor's thread
+    // The writer's context, run by a thread of its own: the requests that need the database's connection, in
+    // batches, and the timers that write it.
+    std::unique_ptr<asio::io_context> writerIo;
+    // Keep every context's thread running while the server runs, with or without connections of its own.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     using Strand = asio::strand<asio::io_context::executor_type>;
     std::unique_ptr<Strand> answering;
+    std::unique_ptr<AnsweringQueue> answeringQueue;
     std::unique_ptr<HubServer> hub;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
     std::unique_ptr<asio::steady_timer> queueSweep;
     std::unique_ptr<asio::steady_timer> tokenPurge;
-    std::vector<std::thread> ioThreads;
+    std::vector<std::thread> ioThreads;  // the I/O threads, then the writer
     uint16_t port = 0;
     bool running = false;
 
     void Accept() {
         // Each connection's handlers run on a strand of its own, on whichever I/O thread is free.
-        acceptor->async_accept(asio::make_strand(*io), [this](boost::system::error_code ec, tcp::socket socket) {
+        asio::io_context& next = *ioContexts[nextContext];
+        nextContext = (nextContext + 1) % ioContexts.size();
+        acceptor->async_accept(asio::make_strand(next), [this](boost::system::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) {
                 return;
             }
@@ -135,16 +150,20 @@ struct BackendServer::Impl {
     }
 
     void TearDown() {
+        // The writer's side first: what waits there holds sessions, whose sockets need their contexts.
         tokenPurge.reset();
         queueSweep.reset();
+        answeringQueue.reset();
         answering.reset();
+        keepRunning.clear();
+        writerIo.reset();
         acceptRetry.reset();
         acceptor.reset();
         if (context != nullptr) {
             context->hub = nullptr;
         }
         hub.reset();
-        io.reset();
+        ioContexts.clear();
         shared.reset();
         router.reset();
         context.reset();
@@ -194,18 +213,30 @@ bool BackendServer::Start(std::string* error) {
     impl->router = std::make_unique<Router>(*impl->context);
     RegisterEndpoints(*impl->router, *impl->context);
     const unsigned threads = IoThreadCount(impl->settings);
-    impl->io = std::make_unique<asio::io_context>(static_cast<int>(threads));
-    impl->answering = std::make_unique<Impl::Strand>(asio::make_strand(*impl->io));
+    for (unsigned i = 0; i < threads; ++i) {
+        impl->ioContexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+    impl->writerIo = std::make_unique<asio::io_context>(1);
+    for (const std::unique_ptr<asio::io_context>& io : impl->ioContexts) {
+        impl->keepRunning.push_back(asio::make_work_guard(*io));
+    }
+    impl->keepRunning.push_back(asio::make_work_guard(*impl->writerIo));
+    impl->answering = std::make_unique<Impl::Strand>(asio::make_strand(*impl->writerIo));
     impl->shared.reset(new SessionShared{impl->settings, *impl->context, *impl->router});
-    impl->shared->answering = impl->answering.get();
-    impl->hub = std::make_unique<HubServer>(*impl->io, impl->settings.hub,
+    impl->answeringQueue = std::make_unique<AnsweringQueue>(
+        *impl->answering, *impl->database,
+        [shared = impl->shared.get()](BackendRequest& request) { return AnswerOrFail(request, *shared); },
+        [router = impl->router.get()] { return router->Refuse(500, "", "The request could not be stored."); },
+        kMaxBatch);
+    impl->shared->answering = impl->answeringQueue.get();
+    impl->hub = std::make_unique<HubServer>(*impl->ioContexts.front(), impl->settings.hub,
                                             [context = impl->context.get()](BackendLogLevel level, std::string_view line) {
                                                 context->Log(level, line);
                                             });
     impl->shared->hub = impl->hub.get();
     impl->context->hub = impl->hub.get();
-    impl->acceptor = std::make_unique<tcp::acceptor>(*impl->io);
-    impl->acceptRetry = std::make_unique<asio::steady_timer>(*impl->io);
+    impl->acceptor = std::make_unique<tcp::acceptor>(*impl->ioContexts.front());
+    impl->acceptRetry = std::make_unique<asio::steady_timer>(*impl->ioContexts.front());
     impl->queueSweep = std::make_unique<asio::steady_timer>(*impl->answering);
     impl->tokenPurge = std::make_unique<asio::steady_timer>(*impl->answering);
     boost::system::error_code ec;
@@ -240,8 +271,9 @@ bool BackendServer::Start(std::string* error) {
     impl->ScheduleSweep();
     impl->SchedulePurge();
     for (unsigned i = 0; i < threads; ++i) {
-        impl->ioThreads.emplace_back([impl = impl.get()] { impl->Run(*impl->io); });
+        impl->ioThreads.emplace_back([impl = impl.get(), i] { impl->Run(*impl->ioContexts[i]); });
     }
+    impl->ioThreads.emplace_back([impl = impl.get()] { impl->Run(*impl->writerIo); });
     impl->context->Log(BackendLogLevel::Info, "Backend listening on " + BaseUrl());
     return true;
 }
@@ -250,7 +282,10 @@ void BackendServer::Stop() {
     if (!impl->running) {
         return;
     }
-    impl->io->stop();
+    for (const std::unique_ptr<asio::io_context>& io : impl->ioContexts) {
+        io->stop();
+    }
+    impl->writerIo->stop();
     for (std::thread& thread : impl->ioThreads) {
         thread.join();
     }

@@ -13,11 +13,14 @@ struct BackendContext;
 class HubServer;
 
 // The local backend: an HTTP/1.1 server answering the game's backend API with JSON envelopes, backed by SQLite.
-// Start() opens the database, binds the port and serves on the configured I/O threads: the connections each on a
-// strand of their own, the requests (one at a time per connection, while many connections stay open) on one
-// answering strand, the only one that touches the database, so every commit goes through it while the other
-// threads go on serving sockets. Stop() (or the
-// destructor) ends it: open connections are dropped and the in-memory database is gone.
+// Start() opens the database, binds the port and serves on the configured I/O threads, each running the
+// connections dealt to it, and one writer thread: the requests (one at a time per connection, while many
+// connections stay open) are answered on the writer's answering strand, the only one that touches the database's
+// connection, so every commit goes through it while the I/O threads go on serving sockets. The requests queued there are answered in batches of one transaction each, and
+// every answer leaves only once its batch is committed, so nothing answered is lost when the process dies. A read
+// that needs no ordering with the writes (the health answer) runs on its connection's thread on a reader of a
+// file database. Stop() (or the destructor) ends it: open connections are dropped and the in-memory database is
+// gone.
 //
 // Start, Stop, Port and RunOnServerThread are called from the owning thread, never from the server thread.
 class BackendServer {

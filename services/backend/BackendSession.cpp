@@ -1,13 +1,14 @@
 #include "services/backend/BackendSession.h"
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/string.hpp>
 #include <chrono>
 #include <exception>
 #include <string>
 
+#include "services/backend/AnsweringQueue.h"
 #include "services/backend/BackendContext.h"
+#include "services/backend/BackendDatabase.h"
 #include "services/backend/BackendRequest.h"
 #include "services/backend/BackendSettings.h"
 #include "services/backend/HttpExchange.h"
@@ -38,7 +39,8 @@ bool NearTheCap(const SessionShared& shared) {
     return shared.openSessions * 4 >= shared.settings.maxConnections * 3;
 }
 
-// The router never throws; what else may (memory) is answered 500 rather than leaving the client waiting.
+}  // namespace
+
 BackendReply AnswerOrFail(BackendRequest& request, SessionShared& shared) {
     try {
         return AnswerRequest(request, shared);
@@ -50,10 +52,12 @@ BackendReply AnswerOrFail(BackendRequest& request, SessionShared& shared) {
     return shared.router.Refuse(500, "", "The request could not be answered.");
 }
 
-}  // namespace
-
 BackendSession::BackendSession(asio::ip::tcp::socket socket, SessionShared& shared)
-    : stream(std::move(socket)), shared(shared) {}
+    : stream(std::move(socket)), shared(shared) {
+    // Each answer goes out in one write: nothing is gained by holding it back.
+    beast::error_code ignored;
+    stream.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+}
 
 BackendSession::~BackendSession() {
     std::lock_guard lock(shared.mutex);
@@ -177,6 +181,10 @@ void BackendSession::OnHeader(beast::error_code ec) {
 }
 
 void BackendSession::ReadBody() {
+    if (parser->is_done()) {
+        OnRequest({});  // no body to wait for (a GET): answered without another turn of the I/O loop
+        return;
+    }
     http::async_read(stream, buffer, *parser,
                      [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
 }
@@ -197,18 +205,19 @@ void BackendSession::OnRequest(beast::error_code ec) {
         shared.hub->TakeOver(stream.release_socket(), parser->release());
         return;
     }
-    // Read here, answered on the answering strand: dispatched there (an idle strand runs it at once on this
-    // thread); the answer is posted back, so that the answering strand goes on to the next request instead of
-    // writing to this socket.
-    auto answer = [self = shared_from_this(), request = ToBackendRequest(parser->get())]() mutable {
-        BackendReply reply = AnswerOrFail(request, self->shared);
-        asio::post(self->stream.get_executor(), [self, reply = std::move(reply)] { self->OnAnswer(reply); });
-    };
-    if (shared.answering != nullptr) {
-        asio::dispatch(*shared.answering, std::move(answer));
-    } else {
-        answer();
+    // Read here, answered on the answering strand in its next batch; the answer is posted back once committed, so
+    // that the answering strand goes on to the next request instead of writing to this socket. A read that needs
+    // no ordering with the writes is answered here, beside them.
+    BackendRequest request = ToBackendRequest(parser->get());
+    if (shared.answering == nullptr ||
+        (shared.context.database.LendsReaders() && shared.router.AnswersAnywhere(request))) {
+        OnAnswer(AnswerOrFail(request, shared));
+        return;
     }
+    shared.answering->Enqueue({std::move(request), [self = shared_from_this()](BackendReply reply) {
+                                   asio::post(self->stream.get_executor(),
+                                              [self, reply = std::move(reply)] { self->OnAnswer(reply); });
+                               }});
 }
 
 void BackendSession::OnAnswer(const BackendReply& reply) {

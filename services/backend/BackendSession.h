@@ -18,6 +18,7 @@
 
 namespace Korvel::Services::Backend {
 
+class AnsweringQueue;
 class BackendSession;
 class HubServer;
 class Router;
@@ -30,9 +31,11 @@ struct SessionShared {
     const BackendSettings& settings;
     BackendContext& context;
     const Router& router;
-    // Where requests are answered: the one strand that touches the database, so its commits go one after another
-    // while the other I/O threads go on serving sockets. Null: on the session's own strand.
-    boost::asio::strand<boost::asio::io_context::executor_type>* answering = nullptr;
+    // Where requests are answered: in batches on the one strand that touches the database, so its commits go one
+    // after another while the I/O threads go on serving sockets. Routes that may be answered anywhere (on a file
+    // database, whose readers they use), and every request when this is null, are answered on the session's own
+    // strand.
+    AnsweringQueue* answering = nullptr;
     // Under `mutex`, which the sessions of every I/O thread share; so are each session's role and wait ticket.
     std::mutex mutex;
     size_t openSessions = 0;      // the sessions served, up to settings.maxConnections
@@ -47,8 +50,8 @@ struct SessionShared {
 // One accepted connection: reads a request, answers it, and only then reads the next (requests of one connection
 // are handled one at a time). Malformed HTTP, over-limit headers or bodies are answered with an envelope error
 // and end the connection; idle connections time out. Lives as long as an operation of its own is pending. Its
-// socket's handlers run on a strand of their own; the answer is made on the answering strand and sent from the
-// session's.
+// socket's handlers run on a strand of their own; the answer is made on the answering strand (once what it wrote is
+// committed) and sent from the session's.
 class BackendSession : public std::enable_shared_from_this<BackendSession> {
 public:
     BackendSession(boost::asio::ip::tcp::socket socket, SessionShared& shared);

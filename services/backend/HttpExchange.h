@@ -29,6 +29,9 @@ BackendReply AnswerRequest(const HttpRequestMessage& message, SessionShared& sha
 struct BackendRequest;
 BackendRequest ToBackendRequest(const HttpRequestMessage& message);
 BackendReply AnswerRequest(BackendRequest& request, SessionShared& shared);
+// AnswerRequest that never throws: what may (memory) is logged and answered 500 rather than leaving the client
+// waiting.
+BackendReply AnswerOrFail(BackendRequest& request, SessionShared& shared);
 
 // The answer to a read that failed: 413 over the body limit, 431 over the header limit, 400 for malformed HTTP.
 // None when the connection just ended (end of stream, a message cut short, time-out, reset): nobody to answer.

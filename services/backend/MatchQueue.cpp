@@ -83,12 +83,15 @@ void FormGroups(BackendContext& context, std::string_view mapId) {
         }
         context.Log(BackendLogLevel::Info, "match queue: room " + group.roomId + " formed for " +
                                                std::to_string(group.playerIds.size()) + " players");
-        if (context.hub != nullptr) {
-            context.hub->PushMatchGroup(group);
-        }
-        if (context.settings.matchmakingPush) {
-            context.settings.matchmakingPush->PushMatchGroup(group);
-        }
+        // Told once the room is committed: the players act on it at once.
+        context.database.AfterCommit([&context, group] {
+            if (context.hub != nullptr) {
+                context.hub->PushMatchGroup(group);
+            }
+            if (context.settings.matchmakingPush) {
+                context.settings.matchmakingPush->PushMatchGroup(group);
+            }
+        });
     }
 }
 

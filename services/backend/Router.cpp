@@ -72,8 +72,25 @@ std::string Router::EndpointName(std::string_view path) {
     return std::string(name.substr(0, 64));
 }
 
-void Router::Add(std::string_view method, std::string_view path, RouteAccess access, Handler handler) {
-    routes.push_back({std::string(method), Lowercase(path), EndpointName(path), access, std::move(handler)});
+void Router::Add(std::string_view method, std::string_view path, RouteAccess access, Handler handler,
+                 RouteOrder order) {
+    if (access != RouteAccess::Public) {
+        order = RouteOrder::Answering;
+    }
+    routes.push_back({std::string(method), Lowercase(path), EndpointName(path), access, std::move(handler), order});
+}
+
+bool Router::AnswersAnywhere(const BackendRequest& request) const {
+    const bool isHead = request.method == "HEAD";
+    for (const Route& route : routes) {
+        if (route.order == RouteOrder::Anywhere && route.path.size() == request.path.size() &&
+            std::equal(route.path.begin(), route.path.end(), request.path.begin(),
+                       [](char a, unsigned char b) { return a == std::tolower(b); }) &&
+            (route.method == request.method || (isHead && route.method == "GET"))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 BackendReply Router::Refuse(unsigned status, std::string_view path, std::string_view error) const {

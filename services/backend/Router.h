@@ -19,6 +19,12 @@ enum class RouteAccess {
     Token,   // "Authorization: Bearer <token>" with a token the store issued and that has not expired
 };
 
+// Where a route's handler may run on a server with several I/O threads.
+enum class RouteOrder {
+    Answering,  // on the answering strand, in order with every write: what touches the database's connection
+    Anywhere,   // on the connection's own thread: a public read that uses a reader (BackendDatabase::LeaseReader)
+};
+
 // Routes requests by method and path to their handlers and applies the checks every endpoint shares, in this
 // order: known path (404), allowed method (405; HEAD is served by the GET route without its body), bearer token
 // (401), query string (400), form of a POST (400 malformed, 415 other content types). A request refused by a check
@@ -31,7 +37,13 @@ public:
     explicit Router(BackendContext& context);
 
     // `method` is "GET" or "POST"; `path` starts with "/". The envelope's "Name" is the last segment of the path.
-    void Add(std::string_view method, std::string_view path, RouteAccess access, Handler handler);
+    // A route of RouteOrder::Anywhere must be public (checking a token reads the database's own connection).
+    void Add(std::string_view method, std::string_view path, RouteAccess access, Handler handler,
+             RouteOrder order = RouteOrder::Answering);
+
+    // Whether the request goes to a route that may be answered anywhere (RouteOrder::Anywhere); false for one
+    // that needs the answering strand and for a request that would be refused before its handler.
+    bool AnswersAnywhere(const BackendRequest& request) const;
 
     // Answers one request. Fills `request.query`, `request.form` and `request.token` on the way. Never throws.
     BackendReply Dispatch(BackendRequest& request) const;
@@ -49,6 +61,7 @@ private:
         std::string name;
         RouteAccess access;
         Handler handler;
+        RouteOrder order;
     };
 
     BackendReply Run(const Route& route, BackendRequest& request) const;

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -176,7 +178,10 @@ int64_t Boosters(const nlohmann::json& player) {
     return total;
 }
 
-TEST(BackendCrash, EveryAnsweredPurchaseSurvivesAKillWhole) {
+// `buyers` connections, each buying for a player of its own back to back until the process is killed; answers of
+// several connections share commits then. Each player's purchases on restart: every one answered, at most the
+// one in flight besides, and each whole.
+void EveryAnsweredPurchaseSurvivesAKillWhole(int buyers) {
     const fs::path root = fs::temp_directory_path() / ("hushling-crash-" + *Secrets::RandomHex(6));
     fs::create_directories(root / "gamedata");
     {
@@ -188,52 +193,87 @@ TEST(BackendCrash, EveryAnsweredPurchaseSurvivesAKillWhole) {
         });
     }
     const std::string data = (root / "data").string();
-    std::string playerId;
-    std::atomic<int64_t> answered{0};
-    int64_t startBoosters = 0;
+    std::vector<std::string> playerIds(static_cast<size_t>(buyers));
+    std::vector<int64_t> startBoosters(static_cast<size_t>(buyers));
+    std::vector<std::atomic<int64_t>> answered(static_cast<size_t>(buyers));
     {
         ServicesProcess services(data, (root / "gamedata").string());
         ASSERT_NE(services.Port(), 0);
-        Connection connection(services.Port());
-        const std::string token = Token(connection);
-        ASSERT_FALSE(token.empty());
-        const auto player = connection.Exchange(Request("POST", "/api/Player/register", token, "Id=buyer&ConnectionId=c"));
-        ASSERT_TRUE(player && (*player)["IsSuccess"] == true);
-        playerId = (*player)["Data"]["Id"];
-        startBoosters = Boosters((*player)["Data"]);
-        ASSERT_EQ((*player)["Data"]["Wallet"]["Gold"], 1000);
-
-        std::thread buyer([&] {
-            const std::string open =
-                Request("POST", "/api/LootBox/open", token, "Id=lootbox_starter_gold&PlayerId=" + playerId);
-            while (true) {
-                const auto answer = connection.Exchange(open);
-                if (!answer || (*answer)["IsSuccess"] != true) {
-                    return;
+        std::vector<std::unique_ptr<Connection>> connections;
+        std::vector<std::string> tokens;
+        for (int b = 0; b < buyers; ++b) {
+            connections.push_back(std::make_unique<Connection>(services.Port()));
+            Connection& connection = *connections.back();
+            tokens.push_back(Token(connection));
+            ASSERT_FALSE(tokens.back().empty());
+            const auto player = connection.Exchange(Request("POST", "/api/Player/register", tokens.back(),
+                                                            "Id=buyer" + std::to_string(b) + "&ConnectionId=c"));
+            ASSERT_TRUE(player && (*player)["IsSuccess"] == true);
+            playerIds[static_cast<size_t>(b)] = (*player)["Data"]["Id"];
+            startBoosters[static_cast<size_t>(b)] = Boosters((*player)["Data"]);
+            ASSERT_EQ((*player)["Data"]["Wallet"]["Gold"], 1000);
+        }
+        std::vector<std::thread> threads;
+        for (int b = 0; b < buyers; ++b) {
+            threads.emplace_back([&, b] {
+                const size_t i = static_cast<size_t>(b);
+                const std::string open =
+                    Request("POST", "/api/LootBox/open", tokens[i], "Id=lootbox_starter_gold&PlayerId=" + playerIds[i]);
+                while (true) {
+                    const auto answer = connections[i]->Exchange(open);
+                    if (!answer || (*answer)["IsSuccess"] != true) {
+                        if (answer) {
+                            std::fprintf(stderr, "buyer %zu refused: %s\n", i, answer->dump().c_str());
+                        }
+                        return;
+                    }
+                    answered[i].fetch_add(1);
                 }
-                answered.fetch_add(1);
+            });
+        }
+        const auto enough = [&] {
+            for (const auto& count : answered) {
+                if (count.load() < 200 / buyers) {
+                    return false;
+                }
             }
-        });
-        while (answered.load() < 200) {
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!enough() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        const bool allBought = enough();
         services.Kill();
-        buyer.join();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        ASSERT_TRUE(allBought) << "a buyer's purchase was refused before the kill";
     }
     ServicesProcess restarted(data, (root / "gamedata").string());
     ASSERT_NE(restarted.Port(), 0);
     Connection connection(restarted.Port());
     const std::string token = Token(connection);
-    const auto player = connection.Exchange(
-        Request("GET", "/api/Player/get?Id=" + playerId + "&ConnectionId=c", token));
-    ASSERT_TRUE(player && (*player)["IsSuccess"] == true);
-    const int64_t applied = 1000 - (*player)["Data"]["Wallet"]["Gold"].get<int64_t>();
-    EXPECT_GE(applied, answered.load());
-    EXPECT_LE(applied, answered.load() + 1);  // at most the one in flight when the process died
-    EXPECT_EQ(Boosters((*player)["Data"]) - startBoosters, applied);
+    for (size_t i = 0; i < playerIds.size(); ++i) {
+        const auto player = connection.Exchange(
+            Request("GET", "/api/Player/get?Id=" + playerIds[i] + "&ConnectionId=c", token));
+        ASSERT_TRUE(player && (*player)["IsSuccess"] == true);
+        const int64_t applied = 1000 - (*player)["Data"]["Wallet"]["Gold"].get<int64_t>();
+        EXPECT_GE(applied, answered[i].load()) << "buyer " << i;
+        EXPECT_LE(applied, answered[i].load() + 1) << "buyer " << i;
+        EXPECT_EQ(Boosters((*player)["Data"]) - startBoosters[i], applied) << "buyer " << i;
+    }
     restarted.Kill();
     std::error_code ignored;
     fs::remove_all(root, ignored);
+}
+
+TEST(BackendCrash, EveryAnsweredPurchaseSurvivesAKillWhole) {
+    EveryAnsweredPurchaseSurvivesAKillWhole(1);
+}
+
+TEST(BackendCrash, EveryAnsweredPurchaseOfConcurrentConnectionsSurvivesAKillWhole) {
+    EveryAnsweredPurchaseSurvivesAKillWhole(8);
 }
 
 }  // namespace
