@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const ServiceAddresses addresses = stack.Addresses();
+    // The address to give the game (--services): the remote configuration names backend, hub and rooms.
+    std::printf("services %s\n", addresses.backendBaseUrl.c_str());
     std::printf("backend %s\n", addresses.backendBaseUrl.c_str());
     if (addresses.roomsPort != 0) {
         std::printf("rooms %s:%u app-id %s\n", addresses.roomsHost.c_str(), static_cast<unsigned>(addresses.roomsPort),
