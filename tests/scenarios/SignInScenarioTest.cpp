@@ -114,9 +114,9 @@ protected:
     std::string Pref(std::string_view key) { return Korvel::Hushling::Settings::PlayerPrefs::GetString(key); }
 
     AppTest::TempHome home;
-    std::unique_ptr<Korvel::Services::Stack::ServiceStack> stack;
     std::mutex stackLogMutex;
     std::string stackLog;
+    std::unique_ptr<Korvel::Services::Stack::ServiceStack> stack;
 };
 
 TEST_F(SignInScenario, AGuestStartsCachesSignsInAndComesBackOnItsOwn) {
@@ -140,8 +140,8 @@ TEST_F(SignInScenario, AGuestStartsCachesSignsInAndComesBackOnItsOwn) {
         EXPECT_EQ(backend->BaseBackendAPIUri(), stack->Addresses().backendBaseUrl)
             << "the record names the stack's own address";
 
+        ASSERT_TRUE(first.StepUntil([] { return SharedContext::Get<Korvel::Hushling::UI::LoginController>(); }));
         auto* login = SharedContext::Get<Korvel::Hushling::UI::LoginController>();
-        ASSERT_NE(login, nullptr);
         login->SignInGuest();
         ASSERT_TRUE(first.StepUntil([&] {
             return first.State() == static_cast<int>(GameStateType::StarterTutorial) ||
@@ -153,8 +153,11 @@ TEST_F(SignInScenario, AGuestStartsCachesSignsInAndComesBackOnItsOwn) {
         auto* users = SharedContext::Get<Korvel::Hushling::UserData::UserDataManager>();
         ASSERT_TRUE(users != nullptr && users->UserData() != nullptr);
         EXPECT_FALSE(users->UserData()->PlayerData->Name.empty()) << "the backend named the new player";
-        if (auto* tutorial = SharedContext::Get<Korvel::Hushling::Tutorial::StarterTutorialController>())
-            tutorial->SetFinished();
+        if (first.State() == static_cast<int>(GameStateType::StarterTutorial)) {
+            using Korvel::Hushling::Tutorial::StarterTutorialController;
+            ASSERT_TRUE(first.StepUntil([] { return SharedContext::Get<StarterTutorialController>() != nullptr; }));
+            SharedContext::Get<StarterTutorialController>()->SetFinished();
+        }
         EXPECT_TRUE(first.RunUntilState(GameStateType::MainMenu));
 
         // A token the backend never issued is refused; the manager's next token works again.
@@ -179,7 +182,11 @@ TEST_F(SignInScenario, AGuestStartsCachesSignsInAndComesBackOnItsOwn) {
     }
     {
         GameStart second;
-        ASSERT_TRUE(second.RunUntilState(GameStateType::MainMenu)) << "the stored guest signs in by itself";
+        ASSERT_TRUE(second.StepUntil([&] {
+            return second.State() == static_cast<int>(GameStateType::StarterTutorial) ||
+                   second.State() == static_cast<int>(GameStateType::MainMenu);
+        })) << "the stored guest signs in by itself";
+        EXPECT_FALSE(second.Logged("ChangeState : Login"));
         EXPECT_FALSE(second.Logged("isJsonDataWebRequestResultSuccess")) << "both documents come from the cache";
         auto* users = SharedContext::Get<Korvel::Hushling::UserData::UserDataManager>();
         ASSERT_TRUE(users != nullptr && users->UserData() != nullptr);

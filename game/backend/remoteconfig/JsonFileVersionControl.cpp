@@ -32,13 +32,16 @@ std::string Relative(const std::string& folder, const std::string& file) {
     return folder.empty() ? file : folder + "/" + file;
 }
 
-// Clears the running flag whenever the routine ends: answered, or stopped with its host.
+// Clears the running flag whenever the routine ends (answered, or stopped with its host), unless a later request
+// already runs.
 struct RunningGuard {
     std::weak_ptr<bool> owner;
     bool* flag;
     Engine::RoutineHandle* handle;
+    unsigned* current;
+    unsigned mine;
     ~RunningGuard() {
-        if (!owner.expired()) {
+        if (!owner.expired() && *current == mine) {
             *flag = false;
             *handle = {};
         }
@@ -165,12 +168,13 @@ void JsonFileVersionControl::GetJsonFile(std::function<void(const std::string&)>
 }
 
 Engine::Routine JsonFileVersionControl::Run(std::function<void(const std::string&)> answer) {
-    RunningGuard guard{alive, &running, &getJsonFileRoutine};
+    RunningGuard guard{alive, &running, &getJsonFileRoutine, &runNumber, ++runNumber};
     DebugLog("JsonFileVersionControl: start waiting for remoteConfigController.LastConfigStatus to be success.");
-    co_await Engine::WaitUntil{[] {
+    Engine::WaitUntil configured{[] {
         auto* remote = SharedContext::Get<RemoteConfigController>();
         return remote != nullptr && remote->LastConfigStatus() == RemoteConfigController::ConfigStatus::Success;
     }};
+    co_await configured;
     auto* remote = SharedContext::Get<RemoteConfigController>();
     // Answers after the guard has let go, so the caller may ask again from inside its callback.
     auto finish = [this, &answer](const std::string& text) {
@@ -237,7 +241,9 @@ Engine::Routine JsonFileVersionControl::Run(std::function<void(const std::string
         "JsonFileVersionControl: start waiting for isJsonDataWebRequestResultSuccess to have a sucess or fail value. "
         "WebUrl: " +
         url);
-    co_await Engine::WaitUntil{[download] { return download->done; }};
+    // A named wait: GCC 12 may destroy a temporary with owning captures twice inside a co_await expression.
+    Engine::WaitUntil downloaded{[download] { return download->done; }};
+    co_await downloaded;
     // A download that is not JSON would be cached under a version it does not hold: it is refused like a failure.
     if (download->success && nlohmann::json::parse(download->text, nullptr, false).is_discarded()) {
         DebugLogError("JsonFileVersionControl: the downloaded document is not valid JSON; it is not cached.");

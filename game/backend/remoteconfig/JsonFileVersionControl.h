@@ -82,6 +82,7 @@ private:
     Engine::RoutineHandle getJsonFileRoutine;
     Engine::Ref<RemoteConfigController> host;
     bool running = false;
+    unsigned runNumber = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
