@@ -181,6 +181,7 @@ TEST(RemoteConfigGeneration, ASecondReportAndLateSubscribers) {
     EXPECT_TRUE(world.Logged("game configs have already been generated. OnActivateAsyncDoneMainThread() will not execute."));
     EXPECT_EQ(generated, 0);
 
+    world.FetchAll();
     int calls = 0;
     world.remote->AddOnGameConfigGenerateSuccessCallback(&calls, [&](auto) { ++calls; });
     EXPECT_EQ(calls, 1) << "a late subscriber is called at once";

@@ -1,6 +1,8 @@
 #include "game/backend/remoteconfig/RemoteConfigController.h"
 
 #include <cctype>
+#include <cstdio>
+#include <mutex>
 
 #include "game/backend/environment/ApplicationVersion.h"
 #include "game/core/utilities/DebugLogHelper.h"
@@ -15,6 +17,8 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpPump.h"
 #include "platform/remoteconfig/LocalRemoteConfigClient.h"
+#include "platform/storage/DataFolders.h"
+#include "services/stack/ServiceStack.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController,
                             "Korvel.Hushling.FireBaseRemoteConfig.RemoteConfigController")
@@ -34,11 +38,36 @@ void DebugLogError(const std::string& line) {
     DebugLogHelper::LogError(line, LogChannel::StagingAndDevelopment);
 }
 
-constexpr std::string_view kDefaultServicesAddress = "http://127.0.0.1:44345";
-
 std::string& CurrentServicesAddress() {
     static std::string address;
     return address;
+}
+
+// The embedded default: with no services address configured, the process starts the local service stack itself
+// (once, on 127.0.0.1 with free ports, its data in the persistent data folder) and every runtime uses it.
+std::string EmbeddedServicesAddress() {
+    static std::mutex mutex;
+    static std::unique_ptr<Services::Stack::ServiceStack> stack;
+    std::lock_guard lock(mutex);
+    if (!stack) {
+        Services::Stack::ServiceStackSettings settings;
+        settings.startRoomServer = false;
+        Platform::Storage::DataFolders folders;
+        if (auto folder = folders.PersistentPath("services"))
+            settings.dataFolder = folder->string();
+        settings.logger = [](Services::Stack::StackLogLevel level, std::string_view line) {
+            if (level != Services::Stack::StackLogLevel::Info)
+                std::fprintf(stderr, "[services] %.*s\n", static_cast<int>(line.size()), line.data());
+        };
+        auto started = std::make_unique<Services::Stack::ServiceStack>(settings);
+        std::string error;
+        if (!started->Start(&error)) {
+            DebugLogError("RemoteConfigController: the embedded service stack could not start: " + error);
+            return "http://127.0.0.1:0";
+        }
+        stack = std::move(started);
+    }
+    return stack->Addresses().backendBaseUrl;
 }
 
 struct ClientFactorySlot {
@@ -115,7 +144,7 @@ bool RemoteConfigController::SetServicesAddress(std::string_view url, std::strin
 }
 
 std::string RemoteConfigController::ServicesAddress() {
-    return CurrentServicesAddress().empty() ? std::string(kDefaultServicesAddress) : CurrentServicesAddress();
+    return CurrentServicesAddress().empty() ? EmbeddedServicesAddress() : CurrentServicesAddress();
 }
 
 std::string RemoteConfigController::CheckInternetUri() const {

@@ -33,8 +33,8 @@ namespace Korvel::Hushling::FireBaseRemoteConfig {
 // documents through their versioned caches. A boot-scene component kept across scene loads and registered while
 // it exists. Main thread only; every answer of the client and of HTTP is handled inside the frame.
 //
-// The client is the local service stack's (at the services address) unless the runtime was given a factory
-// (UseClients), which tests use to hand in fakes.
+// The client is the local service stack's (at the services address, or an embedded stack started in-process when
+// none is configured) unless the runtime was given a factory (UseClients), which tests use to hand in fakes.
 class RemoteConfigController final : public Engine::Component {
 public:
     enum class InitStatus { NotInitialized = 0, Initializing = 1, Success = 2, Failure = 3 };
@@ -93,8 +93,9 @@ public:
     std::string EnvironmentKey(std::string_view appVersion) const;
 
     // "http(s)://host:port" of the remote-configuration service for every controller made from now on; "" goes
-    // back to the default (the local stack's standard port). False, with `error`, for any other form.
+    // back to the default, the embedded stack. False, with `error`, for any other form.
     static bool SetServicesAddress(std::string_view url, std::string& error);
+    // The configured address; with none, the embedded stack's, which the first call starts in-process.
     static std::string ServicesAddress();
 
     // The HTTP client of the probe and the downloads (headers: the app version).
