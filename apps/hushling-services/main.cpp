@@ -44,13 +44,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const ServiceAddresses addresses = stack.Addresses();
-    // The address to give the game (--services): the remote configuration names backend, hub and rooms.
-    std::printf("services %s\n", addresses.backendBaseUrl.c_str());
     std::printf("backend %s\n", addresses.backendBaseUrl.c_str());
     if (addresses.roomsPort != 0) {
         std::printf("rooms %s:%u app-id %s\n", addresses.roomsHost.c_str(), static_cast<unsigned>(addresses.roomsPort),
                     addresses.applicationId.c_str());
     }
+    // The address to give the game (--services): its remote configuration names the backend and the hub.
+    std::printf("services %s\n", addresses.backendBaseUrl.c_str());
     std::fflush(stdout);
 
     int received = 0;

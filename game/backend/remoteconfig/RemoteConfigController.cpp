@@ -17,7 +17,6 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpPump.h"
 #include "platform/remoteconfig/LocalRemoteConfigClient.h"
-#include "platform/storage/DataFolders.h"
 #include "services/stack/ServiceStack.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController,
@@ -43,8 +42,14 @@ std::string& CurrentServicesAddress() {
     return address;
 }
 
+std::string& EmbeddedDataFolder() {
+    static std::string folder;
+    return folder;
+}
+
 // The embedded default: with no services address configured, the process starts the local service stack itself
-// (once, on 127.0.0.1 with free ports, its data in the persistent data folder) and every runtime uses it.
+// (once, on 127.0.0.1 with free ports; its data in memory unless the program named a folder) and every runtime
+// uses it.
 std::string EmbeddedServicesAddress() {
     static std::mutex mutex;
     static std::unique_ptr<Services::Stack::ServiceStack> stack;
@@ -52,9 +57,7 @@ std::string EmbeddedServicesAddress() {
     if (!stack) {
         Services::Stack::ServiceStackSettings settings;
         settings.startRoomServer = false;
-        Platform::Storage::DataFolders folders;
-        if (auto folder = folders.PersistentPath("services"))
-            settings.dataFolder = folder->string();
+        settings.dataFolder = EmbeddedDataFolder();
         settings.logger = [](Services::Stack::StackLogLevel level, std::string_view line) {
             if (level != Services::Stack::StackLogLevel::Info)
                 std::fprintf(stderr, "[services] %.*s\n", static_cast<int>(line.size()), line.data());
@@ -141,6 +144,10 @@ bool RemoteConfigController::SetServicesAddress(std::string_view url, std::strin
     }
     CurrentServicesAddress() = scheme + std::string(host) + ":" + std::string(port);
     return true;
+}
+
+void RemoteConfigController::SetEmbeddedServicesDataFolder(std::string folder) {
+    EmbeddedDataFolder() = std::move(folder);
 }
 
 std::string RemoteConfigController::ServicesAddress() {

@@ -97,6 +97,8 @@ public:
     static bool SetServicesAddress(std::string_view url, std::string& error);
     // The configured address; with none, the embedded stack's, which the first call starts in-process.
     static std::string ServicesAddress();
+    // Where an embedded stack keeps its database; empty (the default): in memory. Set before it starts.
+    static void SetEmbeddedServicesDataFolder(std::string folder);
 
     // The HTTP client of the probe and the downloads (headers: the app version).
     Platform::Http::HttpClient* Http() const { return http.get(); }

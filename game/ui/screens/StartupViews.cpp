@@ -98,11 +98,16 @@ void UILoadingController::Attach(MainGame::GameController* found) {
     root = found;
     MainGame::LoadingController* loading = root->GetLoadingController();
     isShowing = loading->IsActive();
+    // The view follows the model at once, whichever phase of the frame changed it.
     loading->LoadingScreenEnabled.Subscribe(this, [this](MainGame::LoadingType) {
         isShowing = true;
         progress = 0;
+        Present();
     });
-    loading->LoadingScreenDisabled.Subscribe(this, [this](MainGame::LoadingType) { isShowing = false; });
+    loading->LoadingScreenDisabled.Subscribe(this, [this](MainGame::LoadingType) {
+        isShowing = false;
+        Present();
+    });
     loading->LoadingProgressUpdated.Subscribe(this, [this](float increment, bool) {
         progress += increment;
         if (progress >= 1.0f && root != nullptr)
