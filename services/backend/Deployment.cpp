@@ -1,6 +1,7 @@
 #include "services/backend/Deployment.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -47,14 +48,21 @@ std::string KeyVersion(const std::string& appVersion) {
 }  // namespace
 
 std::unique_ptr<Deployment> Deployment::Load(const DeploymentOptions& options, std::string& error) {
+    // Each document from the named folder (or $HUSHLING_DATA) when it is there, else from the build's data/.
     const char* configured = std::getenv("HUSHLING_DATA");
     const std::string folder = !options.dataFolder.empty()                    ? options.dataFolder
                                : configured != nullptr && *configured != '\0' ? std::string(configured)
                                                                               : HUSHLING_DEPLOYMENT_DEFAULT_DATA;
+    auto path = [&folder](const char* file) {
+        std::error_code ec;
+        const std::string preferred = folder + "/" + file;
+        return std::filesystem::exists(preferred, ec) ? preferred
+                                                      : std::string(HUSHLING_DEPLOYMENT_DEFAULT_DATA) + "/" + file;
+    };
     nlohmann::ordered_json environment, gameData, localization;
-    if (!ReadJson(folder + "/local-deployment.json", environment, error) ||
-        !ReadJson(folder + "/hushling-gamedata.json", gameData, error) ||
-        !ReadJson(folder + "/localizations.json", localization, error))
+    if (!ReadJson(path("local-deployment.json"), environment, error) ||
+        !ReadJson(path("hushling-gamedata.json"), gameData, error) ||
+        !ReadJson(path("localizations.json"), localization, error))
         return nullptr;
     std::unique_ptr<Deployment> deployment(new Deployment);
     deployment->options = options;

@@ -344,8 +344,10 @@ TEST(GameControllerGameplay, GoToGameplayBroadcastsNothingOffTheMaster) {
         return current;
     };
     auto runUntil = [&](const std::function<bool()>& done) {
-        for (int frame = 0; frame < 600 && !done(); ++frame)
+        for (int frame = 0; frame < 3000 && !done(); ++frame) {
             match.Frame(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));  // the services answer in real time
+        }
         return done();
     };
     for (size_t i = 0; i < 2; ++i)

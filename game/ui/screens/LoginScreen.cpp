@@ -35,13 +35,16 @@ void UILoginScreen::OnGuest() {
         Engine::Log::Error("login screen: the guest button was pressed with no login controller in the scene");
         return;
     }
+    awaitingSignIn = true;
     login->SignInGuest();
 }
 
 void UILoginScreen::OnSignedIn() {
     auto* login = ::Korvel::Utilities::SharedContext::Get<LoginController>();
-    if (login == nullptr)
+    // Only the sign-in this screen asked for moves it on.
+    if (login == nullptr || !awaitingSignIn)
         return;
+    awaitingSignIn = false;
     if (auto* animator = panelAnimator.Get()) {
         animator->ResetAllTriggers();
         animator->SetTrigger("panel-hide");

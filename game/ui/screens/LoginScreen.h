@@ -26,6 +26,7 @@ protected:
 private:
     void OnGuest();
     void OnSignedIn();
+    bool awaitingSignIn = false;
 };
 
 }  // namespace Korvel::Hushling::UI
