@@ -26,6 +26,8 @@
 #include "game/ui/tutorial/StarterTutorialController.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiDriver.h"
 #include "services/backend/Deployment.h"
 #include "services/stack/ServiceStack.h"
 #include "tests/app/AppTestSupport.h"
@@ -142,7 +144,15 @@ TEST_F(SignInScenario, AGuestStartsCachesSignsInAndComesBackOnItsOwn) {
 
         ASSERT_TRUE(first.StepUntil([] { return SharedContext::Get<Korvel::Hushling::UI::LoginController>(); }));
         auto* login = SharedContext::Get<Korvel::Hushling::UI::LoginController>();
-        login->SignInGuest();
+        // The player presses the login screen's guest button once its panel is in.
+        Korvel::Platform::Ui::UiDriver driver(first.runtime);
+        ASSERT_TRUE(first.StepUntil([&] {
+            auto* panel = driver.Find("LoginCanvas/LoginPanel");
+            auto* group = panel != nullptr ? panel->GetComponent<Korvel::Platform::Ui::CanvasGroup>() : nullptr;
+            return group != nullptr && group->alpha == 1.0f;
+        }));
+        auto clicked = driver.Click("LoginCanvas/LoginPanel/Content/GuestButton");
+        ASSERT_TRUE(clicked) << clicked.error;
         ASSERT_TRUE(first.StepUntil([&] {
             return first.State() == static_cast<int>(GameStateType::StarterTutorial) ||
                    first.State() == static_cast<int>(GameStateType::MainMenu);
