@@ -92,7 +92,7 @@ struct Game {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
             runtime.StepFor(1, 1.0 / 60);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     // Registers a guest at the stack's backend with the tutorial groups of `tutorialsJson` finished; its id.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,7 +109,13 @@ public:
             Korvel::Generic::NetworkBackend::NetworkBackendManager::SetHubDisabled(*process.runtime, true);
             process.runtime->Scenes().LoadSceneAsync("InitialLoading");
         }
-        EXPECT_TRUE(RunUntil([&] { return All([&](int i) { return AppState(i) == GameStateType::Login; }); }, 10));
+        // The start-up fetch answers in real time: each frame leaves the services a millisecond.
+        auto atLogin = [&] { return All([&](int i) { return AppState(i) == GameStateType::Login; }); };
+        for (int i = 0; i < 5000 && !atLogin(); ++i) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(atLogin());
         // The login scene's components start before it is unloaded.
         Frames(2);
         for (int i = 0; i < kClients; ++i)
