@@ -80,6 +80,12 @@ void Deployment::SetServiceAddress(std::string newHost, uint16_t newPort) {
     port = newPort;
 }
 
+void Deployment::SetBackendAddress(std::string newHost, uint16_t newPort) {
+    std::lock_guard lock(mutex);
+    backendHost = std::move(newHost);
+    backendPort = newPort;
+}
+
 void Deployment::SetMaintenance(bool on) {
     std::lock_guard lock(mutex);
     options.maintenance = on;
@@ -95,10 +101,12 @@ std::string Deployment::RecordFor(bool supported) const {
     const std::string base = "http://" + host + ":" + std::to_string(port);
     record["is_version_supported"] = supported;
     record["is_ssl"] = false;
-    record["api"] = host;
-    record["api_port"] = std::to_string(port);
-    record["signalr"] = host;
-    record["signalr_port"] = std::to_string(port);
+    const std::string apiHost = backendPort != 0 ? backendHost : host;
+    const std::string apiPort = std::to_string(backendPort != 0 ? backendPort : port);
+    record["api"] = apiHost;
+    record["api_port"] = apiPort;
+    record["signalr"] = apiHost;
+    record["signalr_port"] = apiPort;
     record["game_data_version"] = gameDataVersion;
     record["game_data_url"] = base + kGameDataPath + "?v=" + gameDataVersion;
     record["localization_version"] = localizationVersion;

@@ -35,6 +35,9 @@ public:
 
     // The address every record names (the stack's HTTP port).
     void SetServiceAddress(std::string host, uint16_t port);
+    // The backend and hub address the records name, when it is not the stack's own (a deployment whose backend
+    // runs elsewhere); port 0 goes back to the stack's.
+    void SetBackendAddress(std::string host, uint16_t port);
     void SetMaintenance(bool on);
     void SetVersionSupported(const std::string& appVersion, bool supported);
     // The next `count` fetches are answered 503 (an outage of the configuration service).
@@ -63,6 +66,8 @@ private:
     std::string localization, localizationVersion;
     std::string host = "127.0.0.1";
     uint16_t port = 0;
+    std::string backendHost;
+    uint16_t backendPort = 0;
     int failingFetches = 0;
 };
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "services/backend/Deployment.h"
+#include "services/stack/ServiceStack.h"
+#include "game/backend/remoteconfig/RemoteConfigController.h"
+
 #include <chrono>
 #include <thread>
 
@@ -90,11 +94,23 @@ struct Peer {
 class RoomGame {
 public:
     AppTest::TempHome home;
+    std::unique_ptr<Korvel::Services::Stack::ServiceStack> services;
     RoomTesting::Match match;
     std::vector<std::unique_ptr<Peer>> peers;
     long frame = 0;
 
     RoomGame() {
+        // The games fetch their configuration from a stack of their own whose records name no backend: these
+        // matches run on the room service alone.
+        Korvel::Services::Stack::ServiceStackSettings settings;
+        settings.startRoomServer = false;
+        settings.logger = [](auto, std::string_view) {};
+        services = std::make_unique<Korvel::Services::Stack::ServiceStack>(settings);
+        std::string error;
+        EXPECT_TRUE(services->Start(&error)) << error;
+        services->GetDeployment()->SetBackendAddress("127.0.0.1", 9);
+        Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::SetServicesAddress(
+            services->Addresses().backendBaseUrl, error);
         match.dataDirectory = HUSHLING_DATA_DIR;
         for (int i = 0; i < kClients; ++i)
             match.Add();
@@ -137,6 +153,8 @@ public:
     }
 
     ~RoomGame() {
+        std::string ignored;
+        Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::SetServicesAddress("", ignored);
         for (int i = 0; i < kClients; ++i)
             As(i, [&] {
                 if (GameController* root = Root())
