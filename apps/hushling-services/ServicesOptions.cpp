@@ -40,8 +40,13 @@ std::optional<ServicesOptions> ParseServicesOptions(const std::vector<std::strin
             options.showHelp = true;
             continue;
         }
+        if (flag == "--maintenance") {
+            options.settings.deployment.maintenance = true;
+            continue;
+        }
         const bool takesValue = flag == "--backend-port" || flag == "--rooms-port" || flag == "--data" ||
-                                flag == "--bind" || flag == "--app-id" || flag == "--room-workers";
+                                flag == "--bind" || flag == "--app-id" || flag == "--room-workers" ||
+                                flag == "--unsupported-version";
         if (!takesValue) {
             error = "unknown flag \"" + flag + "\"";
             return std::nullopt;
@@ -68,6 +73,15 @@ std::optional<ServicesOptions> ParseServicesOptions(const std::vector<std::strin
                 return std::nullopt;
             }
             options.settings.dataFolder = value;
+        } else if (flag == "--unsupported-version") {
+            bool dotted = !value.empty() && value.size() <= 32;
+            for (char c : value)
+                dotted = dotted && ((c >= '0' && c <= '9') || c == '.');
+            if (!dotted) {
+                error = "--unsupported-version wants an app version such as 1.0.0, not \"" + value + "\"";
+                return std::nullopt;
+            }
+            options.settings.deployment.appVersions[value] = false;
         } else if (flag == "--bind") {
             if (value != kLoopbackAddress) {
                 error = "--bind must be " + std::string(kLoopbackAddress) + ": the service stack is local-only, \"" +
@@ -89,7 +103,7 @@ std::optional<ServicesOptions> ParseServicesOptions(const std::vector<std::strin
 std::string ServicesUsage(const std::string& program) {
     return "usage: " + program +
            " [--backend-port N] [--rooms-port N] [--data DIR] [--bind 127.0.0.1] [--app-id ID]\n"
-           "       [--room-workers N]\n"
+           "       [--room-workers N] [--maintenance] [--unsupported-version V]\n"
            "  Runs the local service stack (backend and room server) on 127.0.0.1 until SIGINT or SIGTERM.\n"
            "  --backend-port N  TCP port of the backend (default 0: any free port)\n"
            "  --rooms-port N    UDP port of the room server (default 0: any free port)\n"
@@ -97,6 +111,8 @@ std::string ServicesUsage(const std::string& program) {
            "                    (default: the machine's cores, at most 8)\n"
            "  --data DIR        keep the backend's database in DIR (default: in memory)\n"
            "  --bind ADDR       listen address; only 127.0.0.1 is accepted\n"
+           "  --maintenance     the remote configuration says the game is under maintenance\n"
+           "  --unsupported-version V  the environment record of app version V says it is no longer supported\n"
            "  --app-id ID       application id the room server accepts (default " +
            std::string(kDefaultApplicationId) +
            ")\n"

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
         std::printf("rooms %s:%u app-id %s\n", addresses.roomsHost.c_str(), static_cast<unsigned>(addresses.roomsPort),
                     addresses.applicationId.c_str());
     }
+    // The address to give the game (--services): its remote configuration names the backend and the hub.
+    std::printf("services %s\n", addresses.backendBaseUrl.c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -6,6 +6,7 @@
 #include "GameLoop.h"
 #include "apps/hushling/DataLocation.h"
 #include "game/backend/remoteconfig/RemoteConfigController.h"
+#include "platform/storage/DataFolders.h"
 
 namespace {
 
@@ -56,6 +57,13 @@ int main(int argc, char** argv) {
     }
     if (!ChooseDataDirectory(*options, argv[0])) {
         return 2;
+    }
+    // Without --services the game starts the local stack itself; its players are kept beside the game's own data.
+    if (options->servicesAddress.empty()) {
+        if (auto folder = Korvel::Platform::Storage::DataFolders().PersistentPath("services")) {
+            Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::SetEmbeddedServicesDataFolder(
+                folder->string());
+        }
     }
     return RunGameLoop(*options);
 }

@@ -14,6 +14,7 @@
 namespace Korvel::Services::Backend {
 
 class MatchmakingPush;
+class Deployment;
 
 enum class BackendLogLevel { Debug, Info, Warning, Error };
 // Receives the server's log lines, one at a time, from the server's threads. Lines never carry passwords, tokens or
@@ -82,6 +83,8 @@ struct BackendSettings {
     double queueSweepSeconds = 1.0;
     // The push hub served on the same port (its own connection limit; never closed as idle while it pings).
     HubSettings hub;
+    // The remote configuration and data documents served on the same port; null: none.
+    std::shared_ptr<Deployment> deployment;
 
     // Seconds since the Unix epoch; empty: the system clock. Tests set it to move time without waiting.
     std::function<int64_t()> clock;

@@ -1,6 +1,8 @@
 #include "services/backend/Endpoints.h"
 
 #include "services/backend/AuthController.h"
+#include "services/backend/BackendContext.h"
+#include "services/backend/DeploymentController.h"
 #include "services/backend/EquipmentController.h"
 #include "services/backend/HealthController.h"
 #include "services/backend/MatchController.h"
@@ -18,6 +20,8 @@ void RegisterEndpoints(Router& router, BackendContext& context) {
     MatchQueue::Register(router, context);
     MatchController::Register(router, context);
     EquipmentController::Register(router, context);
+    if (context.settings.deployment)
+        DeploymentController::Register(router, context, *context.settings.deployment);
 }
 
 }  // namespace Korvel::Services::Backend

@@ -128,7 +128,10 @@ BackendReply Router::Run(const Route& route, BackendRequest& request) const {
         }
         request.token = std::string(*token);
     }
-    if (!context.settings.minimumClientVersion.empty() && route.path != "/health") {
+    // The remote configuration and its documents serve every version: the version gate is in the record itself.
+    const bool versionFree = route.path == "/health" || route.path.rfind("/remote-config/", 0) == 0 ||
+                             route.path.rfind("/files/", 0) == 0 || route.path == "/probe";
+    if (!context.settings.minimumClientVersion.empty() && !versionFree) {
         const std::optional<std::string_view> version = request.Header("client_version");
         if (!version || VersionBelow(*version, context.settings.minimumClientVersion)) {
             return Envelope::Failure(200, route.name, ErrorCodes::kClientVersion,

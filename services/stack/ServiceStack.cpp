@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "services/backend/BackendServer.h"
+#include "services/backend/Deployment.h"
 
 // The room server is an optional part of the build: CMake defines HUSHLING_STACK_HAS_ROOMS when the
 // services_rooms target exists. Without it the stack runs the backend alone and reports no room address.
@@ -46,6 +47,7 @@ struct ServiceStack::Impl {
     ServiceStackSettings settings;
     StackLogger log;
     std::unique_ptr<Backend::BackendServer> backend;
+    std::shared_ptr<Backend::Deployment> deployment;
 #if HUSHLING_STACK_HAS_ROOMS
     std::unique_ptr<Rooms::UdpRoomServer> rooms;
 #endif
@@ -64,14 +66,23 @@ struct ServiceStack::Impl {
     }
 
     bool StartBackend(std::string& error) {
-        backend = std::make_unique<Backend::BackendServer>(MakeBackendSettings(settings, log));
         std::string reason;
+        deployment = Backend::Deployment::Load(settings.deployment, reason);
+        if (!deployment) {
+            error = "the remote configuration could not be loaded: " + reason;
+            return false;
+        }
+        Backend::BackendSettings backendSettings = MakeBackendSettings(settings, log);
+        backendSettings.deployment = deployment;
+        backend = std::make_unique<Backend::BackendServer>(std::move(backendSettings));
         if (!backend->Start(&reason)) {
             backend.reset();
+            deployment.reset();
             error =
                 "backend on " + Endpoint(settings.bindAddress, settings.backendPort) + " could not start: " + reason;
             return false;
         }
+        deployment->SetServiceAddress(settings.bindAddress, backend->Port());
         return true;
     }
 
@@ -120,6 +131,7 @@ struct ServiceStack::Impl {
         if (backend) {
             backend->Stop();
             backend.reset();
+            deployment.reset();
             log(StackLogLevel::Info, "backend stopped");
         }
     }
@@ -177,6 +189,10 @@ ServiceAddresses ServiceStack::Addresses() const {
     }
 #endif
     return addresses;
+}
+
+Backend::Deployment* ServiceStack::GetDeployment() const {
+    return impl->deployment.get();
 }
 
 bool ServiceStack::HasRoomServer() {

@@ -32,6 +32,9 @@ public:
     // The running services' addresses; all empty while stopped.
     ServiceAddresses Addresses() const;
 
+    // The remote configuration served, changeable while the stack runs; null while stopped.
+    Backend::Deployment* GetDeployment() const;
+
     // Whether this build includes the room server (it is an optional part of the build).
     static bool HasRoomServer();
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/backend/BackendSettings.h"
+#include "services/backend/Deployment.h"
 
 namespace Korvel::Services::Stack {
 
@@ -41,6 +42,8 @@ struct ServiceStackSettings {
     // Worker threads of the room server, each with its own socket on the one port. The stack inside the game
     // needs one; 0: the machine's cores, at most 8 (the standalone program's default).
     std::size_t roomWorkers = 1;
+    // The remote configuration and data documents the stack serves on the backend's port.
+    Backend::DeploymentOptions deployment;
     // Empty: lines go to stderr.
     StackLogger logger;
 };

@@ -112,7 +112,7 @@ TEST(ApplicationStates, LoginAndTutorialScreensMoveTheFlowOn) {
     };
     auto* login = waitFor([] { return SharedContext::Get<UI::LoginController>(); });
     ASSERT_NE(login, nullptr);
-    login->SetLoggedIn();
+    login->SetLogin();
     ASSERT_TRUE(game.RunUntilState(GameStateType::StarterTutorial));
     auto* tutorial = waitFor([] { return SharedContext::Get<Tutorial::StarterTutorialController>(); });
     ASSERT_NE(tutorial, nullptr);
@@ -151,7 +151,7 @@ TEST(ApplicationStates, ScenesVisitedAgainRegisterTheirNewControllers) {
     ASSERT_TRUE(game.RunUntilState(GameStateType::Login));
     auto* login = waitFor(loginScreen);
     ASSERT_NE(login, nullptr) << "the second Login scene's controller is registered";
-    login->SetLoggedIn();
+    login->SetLogin();
     ASSERT_TRUE(game.RunUntilState(GameStateType::StarterTutorial, 120));
     ASSERT_NE(waitFor(tutorialScreen), nullptr);
 
@@ -267,14 +267,14 @@ TEST(GameControllerRestart, ClearsAndReturnsToFetchConfigOnlyWhereTheEdgesAllow)
         auto* backend = SharedContext::Get<Korvel::Generic::NetworkBackend::NetworkBackendManager>();
         std::vector<std::string> order;
         auto pre = game.Root()->OnPreRestart.Connect([&] {
-            order.push_back(std::string("pre-restart, fetched=") + (remote->IsFetched() ? "yes" : "no") +
+            order.push_back(std::string("pre-restart, fetched=") + (remote->GameEnvironmentConfig() != nullptr ? "yes" : "no") +
                             ", clears=" + std::to_string(backend->ClearCount()));
         });
         int clearsBefore = backend->ClearCount();
         game.Root()->RestartGame(c.clear);
         EXPECT_EQ(order, (std::vector<std::string>{"pre-restart, fetched=yes, clears=" + std::to_string(clearsBefore)}))
             << c.name << ": subscribers run before anything is cleared";
-        EXPECT_EQ(remote->IsFetched(), !c.clear) << c.name;
+        EXPECT_EQ(remote->GameEnvironmentConfig() != nullptr, !c.clear) << c.name;
         EXPECT_EQ(backend->ClearCount(), clearsBefore + 1) << c.name;
         EXPECT_EQ(game.State(), S(c.expected)) << c.name;
     }
@@ -344,8 +344,10 @@ TEST(GameControllerGameplay, GoToGameplayBroadcastsNothingOffTheMaster) {
         return current;
     };
     auto runUntil = [&](const std::function<bool()>& done) {
-        for (int frame = 0; frame < 600 && !done(); ++frame)
+        for (int frame = 0; frame < 3000 && !done(); ++frame) {
             match.Frame(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));  // the services answer in real time
+        }
         return done();
     };
     for (size_t i = 0; i < 2; ++i)

@@ -5,7 +5,17 @@
 #include <fstream>
 #include <string>
 
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
 #include "game/backend/network/NetworkBackendManager.h"
+#include "game/backend/remoteconfig/RemoteConfigController.h"
+#include "platform/http/HttpClient.h"
 #include "game/core/app/GameController.h"
 #include "game/core/app/GameInitializer.h"
 #include "game/core/app/GameStateController.h"
@@ -40,11 +50,13 @@ public:
     void Write(const std::string& relative, const std::string& text) {
         std::ofstream(root / "hushling" / relative) << text;
     }
-    // A stored guest, with the tutorial groups it finished.
+    // A stored guest, with the tutorial groups it finished: registered at the backend through `registerGuest`
+    // when one is set (the id it answers is stored), else only its preferences.
     void StoreGuest(const std::string& tutorialsJson) {
-        Write("preferences.json", R"({"currentGuestPlayerId":"guest-1","currentProviderId":"guest"})");
-        Write("UserData/guest-1.json", R"({"Name":"Tester","Tutorials":)" + tutorialsJson + "}");
+        const std::string id = registerGuest ? registerGuest(tutorialsJson) : std::string("guest-1");
+        Write("preferences.json", R"({"currentGuestPlayerId":")" + id + R"(","currentProviderId":"guest"})");
     }
+    std::function<std::string(const std::string&)> registerGuest;
 
 private:
     static inline int counter = 0;
@@ -52,18 +64,63 @@ private:
     std::string previous;
 };
 
-// The game booted from its real boot scene in a headless runtime on a manual clock.
+// Blocking HTTP for test set-up: sends one request and waits (at most 5 s) for its answer.
+inline Korvel::Platform::Http::HttpResponse SendNow(Korvel::Platform::Http::HttpRequest request) {
+    Korvel::Platform::Http::HttpClient client;
+    std::optional<Korvel::Platform::Http::HttpResponse> answer;
+    client.Send(std::move(request), [&](const Korvel::Platform::Http::HttpResponse& r) { answer = r; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!answer && std::chrono::steady_clock::now() < until) {
+        client.Poll();
+        client.WaitForActivity(std::chrono::milliseconds(10));
+    }
+    return answer.value_or(Korvel::Platform::Http::HttpResponse{});
+}
+
+// The game booted from its real boot scene in a headless runtime on a manual clock, against the services it is
+// configured with (the embedded stack by default); the frames leave the services a little real time to answer.
 struct Game {
+    Game() {
+        home.registerGuest = [](const std::string& tutorials) { return RegisterGuest(tutorials); };
+    }
+
     TempHome home;
     Korvel::Engine::Runtime runtime{nullptr, Korvel::Engine::RuntimeOptions{.echoLog = false}};
     Korvel::Engine::Runtime::Scope scope{runtime};
 
-    // No service stack runs behind this game: its hub client stays off.
-    void Boot() {
-        Korvel::Generic::NetworkBackend::NetworkBackendManager::SetHubDisabled(runtime, true);
-        runtime.Scenes().LoadSceneAsync("InitialLoading");
+    void Boot() { runtime.Scenes().LoadSceneAsync("InitialLoading"); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            runtime.StepFor(1, 1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
-    void Frames(int n) { runtime.StepFor(n, 1.0 / 60); }
+    // Registers a guest at the stack's backend with the tutorial groups of `tutorialsJson` finished; its id.
+    static std::string RegisterGuest(const std::string& tutorialsJson) {
+        namespace Http = Korvel::Platform::Http;
+        const std::string base = Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::ServicesAddress();
+        auto post = [&](const std::string& path, std::vector<Http::FormField> form, const std::string& token) {
+            Http::HttpRequest request;
+            request.method = Http::HttpMethod::Post;
+            request.url = base + path;
+            request.form = std::move(form);
+            if (!token.empty())
+                request.headers.push_back({"Authorization", "Bearer " + token});
+            return nlohmann::json::parse(SendNow(std::move(request)).body, nullptr, false);
+        };
+        auto token = post("/api/auth/create-token",
+                          {{"Credential", "Peekaroo"}, {"Username", "Peekaroo"}, {"Password", "LOCAL_DEPLOYKEY"}}, "");
+        const std::string bearer = token.is_object() && token["Data"].is_object() ? token["Data"]["Token"].get<std::string>() : "";
+        auto player = post("/api/Player/register", {{"Id", "guest-1"}, {"ConnectionId", "harness"}}, bearer);
+        const std::string id = player.is_object() && player["Data"].is_object() ? player["Data"]["Id"].get<std::string>() : "guest-1";
+        auto tutorials = nlohmann::json::parse(tutorialsJson, nullptr, false);
+        if (tutorials.is_object())
+            for (auto& [group, ids] : tutorials.items()) {
+                nlohmann::json checkpoints = ids.is_array() && !ids.empty() ? ids : nlohmann::json::array({"done"});
+                post("/api/Tutorial/Update", {{"PlayerId", id}, {"GroupId", group}, {"Ids", checkpoints.dump()}, {"ConnectionId", "harness"}}, bearer);
+            }
+        return id;
+    }
     GameController* Root() const { return Korvel::Utilities::SharedContext::Get<GameController>(); }
     std::optional<int> State() const { return Root() != nullptr ? Root()->CurrentStateType() : std::nullopt; }
     // Steps until the root reports `state` (or the budget runs out).

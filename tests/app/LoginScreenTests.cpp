@@ -60,10 +60,12 @@ TEST(ApplicationStates, TheLoadingScreenShowsWhileLoadingAndTheLoginScreensGuest
     auto clicked = driver.Click(GuestButton);
     ASSERT_TRUE(clicked) << clicked.error;
     EXPECT_TRUE(clicked.error.empty()) << "nothing covers the guest button: " << clicked.error;
-    EXPECT_FALSE(group->blocksRaycasts) << "the loading screen is closed under the login screen";
     auto* login = SharedContext::Get<UI::LoginController>();
     ASSERT_NE(login, nullptr);
-    EXPECT_TRUE(login->IsLoggedIn());
+    for (int i = 0; i < 600 && !login->IsLoggedIn(); ++i)
+        game.Frames(1);
+    EXPECT_TRUE(login->IsLoggedIn()) << "the backend answered the guest's sign-in";
+    EXPECT_FALSE(group->blocksRaycasts) << "the loading screen is closed under the login screen";
     ASSERT_TRUE(game.RunUntilState(GameStateType::StarterTutorial));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/http/HttpResponse.h"
+#include "platform/storage/DataFolders.h"
 
 namespace BackendDataTest {
 
@@ -87,7 +88,11 @@ struct World {
             gameData = Korvel::Engine::GameObject::Create("GameDataManager")
                            ->AddComponent<Korvel::Hushling::GameData::GameDataManager>();
             gameData->Init(remote);
-            remote->FetchAndActivate();
+            gameData->SetDocumentSource([](std::function<void(const std::string&)> deliver) {
+                Korvel::Platform::Storage::DataFolders folders(
+                    Korvel::Platform::Storage::DataFolders::DefaultPersistentRoot(), HUSHLING_DATA_DIR);
+                deliver(folders.LoadResource("hushling-gamedata").value_or(std::string{}));
+            });
             gameData->LoadRemoteGameConfig();
             for (int i = 0; i < 60 && !gameData->IsInitialized(); ++i)
                 runtime.StepFor(1, 1.0 / 60);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "game/backend/network/NetworkBackendManager.h"
 #include "game/backend/network/NetworkRequestCustomizeController.h"
 #include "game/backend/remoteconfig/RemoteConfigController.h"
@@ -40,25 +43,26 @@ TEST(BackendWiring, ServicesAddressForms) {
     }
 }
 
-// The game booted from its boot scene: the deployment document's record reaches the queue at the configuration
-// fetch, with the services address in place of the document's.
-TEST(BackendWiring, BootedGameQueueTakesTheGeneratedRecord) {
+// The game booted from its boot scene with no services address: it starts the local stack in-process, whose
+// record names that stack's own backend and hub.
+TEST(BackendWiring, BootedGameQueueTakesTheEmbeddedStacksRecord) {
     ServicesAddressReset reset;
-    std::string error;
-    ASSERT_TRUE(RemoteConfigController::SetServicesAddress("http://127.0.0.1:45123", error));
+    const std::string services = RemoteConfigController::ServicesAddress();
+    ASSERT_EQ(services.rfind("http://127.0.0.1:", 0), 0u) << services;
     Korvel::Engine::Runtime runtime{nullptr, Korvel::Engine::RuntimeOptions{.dataDirectory = HUSHLING_DATA_DIR,
                                                                             .echoLog = false}};
     Korvel::Engine::Runtime::Scope scope{runtime};
     runtime.Scenes().LoadSceneAsync("InitialLoading");
     NetworkBackendManager* manager = nullptr;
-    for (int i = 0; i < 300 && (manager == nullptr || manager->GameConfig() == nullptr); ++i) {
+    for (int i = 0; i < 3000 && (manager == nullptr || manager->GameConfig() == nullptr); ++i) {
         runtime.StepFor(1, 1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         manager = SharedContext::Get<NetworkBackendManager>();
     }
     ASSERT_NE(manager, nullptr);
     ASSERT_NE(manager->GameConfig(), nullptr);
-    EXPECT_EQ(manager->BaseBackendAPIUri(), "http://127.0.0.1:45123");
-    EXPECT_EQ(manager->GameConfig()->GetSignalRHubUri(), "http://127.0.0.1:45123/LiveHub");
+    EXPECT_EQ(manager->BaseBackendAPIUri(), services);
+    EXPECT_EQ(manager->GameConfig()->GetSignalRHubUri(), services + "/LiveHub");
     EXPECT_NE(runtime.FindObjectOfType<Korvel::Generic::NetworkBackend::NetworkRequestCustomizeController>(), nullptr)
         << "the header stamp is in the boot scene";
 }

@@ -213,7 +213,7 @@ TEST(GameDataDocument, TheMockupOverlayFillsTypedFieldsFromTheirHolders) {
     world.manager->SetMockupData(mockup);
     world.manager->isForceUsingMockupData = true;
     world.manager->Init(remote);
-    remote->FetchAndActivate();
+    remote->OnFetchConfigStarted.Invoke();
     world.manager->LoadRemoteGameConfig();
     ASSERT_TRUE(world.manager->IsInitialized());
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/backend/remoteconfig/RemoteConfigController.h"
+#include "platform/storage/DataFolders.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -48,11 +49,17 @@ struct World {
     }
     bool Logged(std::string_view text) const { return log.Contains(text); }
 
-    // A remote configuration that serves the built-in resource `resource` as the game-data document.
+    // A remote configuration whose fetch starts the tests raise (OnFetchConfigStarted), with the built-in
+    // resource `resource` as the manager's game-data document.
     Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController* RemoteConfig(const std::string& resource) {
         auto* remote = Korvel::Engine::GameObject::Create("RemoteConfigController")
                            ->AddComponent<Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController>();
-        remote->gameDataResource = resource;
+        const std::string directory = runtime.DataDirectory();
+        manager->SetDocumentSource([directory, resource](std::function<void(const std::string&)> deliver) {
+            Korvel::Platform::Storage::DataFolders folders(Korvel::Platform::Storage::DataFolders::DefaultPersistentRoot(),
+                                                           directory);
+            deliver(folders.LoadResource(resource).value_or(std::string{}));
+        });
         return remote;
     }
 };

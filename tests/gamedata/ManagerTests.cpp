@@ -21,14 +21,14 @@ TEST(GameDataManagerLoading, ARemoteDocumentRaisesTheEventBeforeItIsInitialized)
 
     std::vector<bool> seen;
     world.manager->LoadGameDataCompleted.Subscribe(&seen, [&] { seen.push_back(world.manager->IsInitialized()); });
-    remote->FetchAndActivate();
+    remote->OnFetchConfigStarted.Invoke();
     world.manager->LoadRemoteGameConfig();
     EXPECT_EQ(seen, std::vector<bool>{false});
     EXPECT_TRUE(world.manager->IsInitialized());
     EXPECT_EQ(world.manager->GetGameConfig().LastStarterTutorialId, "tut_last");
 
     // A new fetch start clears the flag until the next load; Dispose clears it and stops following the fetches.
-    remote->FetchAndActivate();
+    remote->OnFetchConfigStarted.Invoke();
     EXPECT_FALSE(world.manager->IsInitialized());
     world.manager->LoadRemoteGameConfig();
     EXPECT_TRUE(world.manager->IsInitialized());
@@ -44,7 +44,7 @@ TEST(GameDataManagerLoading, AnEmptyOrBrokenRemoteTextLeavesItUninitialized) {
         world.manager->Init(remote);
         bool raised = false;
         world.manager->LoadGameDataCompleted.Subscribe(&raised, [&] { raised = true; });
-        remote->FetchAndActivate();
+        remote->OnFetchConfigStarted.Invoke();
         world.manager->LoadRemoteGameConfig();
         EXPECT_FALSE(world.manager->IsInitialized());
         EXPECT_FALSE(raised);

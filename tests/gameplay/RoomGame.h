@@ -1,5 +1,12 @@
 #pragma once
 
+#include "services/backend/Deployment.h"
+#include "services/stack/ServiceStack.h"
+#include "game/backend/remoteconfig/RemoteConfigController.h"
+
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,11 +94,23 @@ struct Peer {
 class RoomGame {
 public:
     AppTest::TempHome home;
+    std::unique_ptr<Korvel::Services::Stack::ServiceStack> services;
     RoomTesting::Match match;
     std::vector<std::unique_ptr<Peer>> peers;
     long frame = 0;
 
     RoomGame() {
+        // The games fetch their configuration from a stack of their own whose records name no backend: these
+        // matches run on the room service alone.
+        Korvel::Services::Stack::ServiceStackSettings settings;
+        settings.startRoomServer = false;
+        settings.logger = [](auto, std::string_view) {};
+        services = std::make_unique<Korvel::Services::Stack::ServiceStack>(settings);
+        std::string error;
+        EXPECT_TRUE(services->Start(&error)) << error;
+        services->GetDeployment()->SetBackendAddress("127.0.0.1", 9);
+        Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::SetServicesAddress(
+            services->Addresses().backendBaseUrl, error);
         match.dataDirectory = HUSHLING_DATA_DIR;
         for (int i = 0; i < kClients; ++i)
             match.Add();
@@ -106,7 +125,13 @@ public:
             Korvel::Generic::NetworkBackend::NetworkBackendManager::SetHubDisabled(*process.runtime, true);
             process.runtime->Scenes().LoadSceneAsync("InitialLoading");
         }
-        EXPECT_TRUE(RunUntil([&] { return All([&](int i) { return AppState(i) == GameStateType::Login; }); }, 10));
+        // The start-up fetch answers in real time: each frame leaves the services a millisecond.
+        auto atLogin = [&] { return All([&](int i) { return AppState(i) == GameStateType::Login; }); };
+        for (int i = 0; i < 5000 && !atLogin(); ++i) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(atLogin());
         // The login scene's components start before it is unloaded.
         Frames(2);
         for (int i = 0; i < kClients; ++i)
@@ -128,6 +153,8 @@ public:
     }
 
     ~RoomGame() {
+        std::string ignored;
+        Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::SetServicesAddress("", ignored);
         for (int i = 0; i < kClients; ++i)
             As(i, [&] {
                 if (GameController* root = Root())

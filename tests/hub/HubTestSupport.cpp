@@ -1,5 +1,7 @@
 #include "tests/hub/HubTestSupport.h"
 
+#include "services/backend/Deployment.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -26,11 +28,19 @@ HubStack::HubStack(const std::function<void(BackendSettings&)>& adjust) {
     if (adjust) {
         adjust(settings);
     }
-    server = std::make_unique<BackendServer>(std::move(settings));
+    // The remote configuration on the same port, so a game started against it finds its record.
     std::string error;
+    std::shared_ptr<Korvel::Services::Backend::Deployment> deployment =
+        Korvel::Services::Backend::Deployment::Load({}, error);
+    if (!deployment) {
+        throw std::runtime_error("the remote configuration did not load: " + error);
+    }
+    settings.deployment = deployment;
+    server = std::make_unique<BackendServer>(std::move(settings));
     if (!server->Start(&error)) {
         throw std::runtime_error("the backend did not start: " + error);
     }
+    deployment->SetServiceAddress("127.0.0.1", server->Port());
 }
 
 HttpAnswer HttpCall(uint16_t port, const std::string& method, const std::string& target, const std::string& body,

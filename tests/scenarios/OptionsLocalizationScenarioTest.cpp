@@ -2,6 +2,9 @@
 // the labels of its screens, survive a second run and a crash in the middle of a save.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,9 +50,12 @@ struct GameRun {
     }
     Hs::MainGame::GameController* Root() const { return SharedContext::Get<Hs::MainGame::GameController>(); }
     OptionSettingController* Options() const { return Root() ? Root()->GetOptionSettingController() : nullptr; }
-    bool RunUntil(const std::function<bool()>& done, int maxFrames = 900) {
-        for (int i = 0; i < maxFrames && !done(); ++i)
+    // Real time passes too (a millisecond a frame), for the services' answers.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames && !done(); ++i) {
             runtime.StepFor(1, 1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return done();
     }
     // The login scene (no stored user) is loaded, with its labels.

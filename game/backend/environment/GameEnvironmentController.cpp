@@ -13,7 +13,7 @@ GameEnvironmentController::~GameEnvironmentController() {
 
 void GameEnvironmentController::Init() {
     if (auto* remote = SharedContext::Get<FireBaseRemoteConfig::RemoteConfigController>()) {
-        if (auto current = remote->GameConfig())
+        if (auto current = remote->GameEnvironmentConfig())
             Init(std::make_shared<GameEnvironmentConfig>(*current));
         return;
     }

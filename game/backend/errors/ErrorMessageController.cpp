@@ -6,6 +6,9 @@
 #include "game/backend/network/NetworkBackendManager.h"
 #include "game/backend/network/NetworkSignalRController.h"
 #include "game/backend/network/NetworkBackendRequestBase.h"
+#include "game/backend/remoteconfig/RemoteConfigController.h"
+#include "game/core/app/LoadingController.h"
+#include "platform/engine/Runtime.h"
 #include "game/core/app/GameController.h"
 #include "game/core/utilities/DebugLogHelper.h"
 #include "game/core/utilities/SharedContext.h"
@@ -91,6 +94,14 @@ void ErrorMessageController::Subscribe() {
         if (auto* hub = manager->SignalRController())
             hub->OnSignalRRetryExceededLimit.Subscribe(this, &ErrorMessageController::OnSignalRRetryExceededLimit);
     }
+    remoteConfigController.Reset(SharedContext::Get<FireBaseRemoteConfig::RemoteConfigController>());
+    if (auto* remote = remoteConfigController.Get()) {
+        remote->OnFirebaseInitializeFailed.Subscribe(this, &ErrorMessageController::OnFirebaseInitializeFailed);
+        remote->OnFetchConfigFailAfterRetries.Subscribe(this, &ErrorMessageController::OnFetchConfigFailAfterRetries);
+        remote->OnGetGameDataJsonFailed.Subscribe(this, &ErrorMessageController::OnGetGameDataJsonFailed);
+        remote->OnGetLocalizationDataJsonFailed.Subscribe(this,
+                                                          &ErrorMessageController::OnGetLocalizationDataJsonFailed);
+    }
 }
 
 void ErrorMessageController::Unsucscribe() {
@@ -113,6 +124,15 @@ void ErrorMessageController::Unsucscribe() {
             hub->OnSignalRRetryExceededLimit.Unsubscribe(this, &ErrorMessageController::OnSignalRRetryExceededLimit);
     }
     networkBackendManager.Reset();
+    if (auto* remote = remoteConfigController.Get()) {
+        remote->OnFirebaseInitializeFailed.Unsubscribe(this, &ErrorMessageController::OnFirebaseInitializeFailed);
+        remote->OnFetchConfigFailAfterRetries.Unsubscribe(this,
+                                                          &ErrorMessageController::OnFetchConfigFailAfterRetries);
+        remote->OnGetGameDataJsonFailed.Unsubscribe(this, &ErrorMessageController::OnGetGameDataJsonFailed);
+        remote->OnGetLocalizationDataJsonFailed.Unsubscribe(this,
+                                                            &ErrorMessageController::OnGetLocalizationDataJsonFailed);
+    }
+    remoteConfigController.Reset();
 }
 
 GameDataManager* ErrorMessageController::InitializedGameData() {
@@ -186,6 +206,41 @@ void ErrorMessageController::ShowRestartingError(std::string_view code) {
         if (auto* current = SharedContext::Get<MainGame::GameController>(); current != nullptr && current == root)
             current->RestartGame(true);
     });
+}
+
+void ErrorMessageController::HideLoading() {
+    if (gameController != nullptr)
+        if (auto* loading = gameController->GetLoadingController())
+            loading->Disable();
+}
+
+void ErrorMessageController::OnFirebaseInitializeFailed() {
+    HideLoading();
+    ShowError(std::string(ErrorCodes::Network::FirebaseInitialize), false, false, [] {
+        if (auto* runtime = Engine::Runtime::Current())
+            runtime->Quit();
+    });
+}
+
+void ErrorMessageController::OnFetchConfigFailAfterRetries() {
+    HideLoading();
+    ShowRestartingError(ErrorCodes::Network::FirebaseConfig);
+}
+
+void ErrorMessageController::OnGetGameDataJsonFailed() {
+    auto* remote = remoteConfigController.Get();
+    if (remote != nullptr && remote->GameEnvironmentMaintenance() != nullptr && remote->IsMaintenance())
+        return;
+    HideLoading();
+    ShowRestartingError(ErrorCodes::Network::RequestGameData);
+}
+
+void ErrorMessageController::OnGetLocalizationDataJsonFailed() {
+    auto* remote = remoteConfigController.Get();
+    if (remote != nullptr && remote->GameEnvironmentMaintenance() != nullptr && remote->IsMaintenance())
+        return;
+    HideLoading();
+    ShowRestartingError(ErrorCodes::Network::RequestLocalizationData);
 }
 
 void ErrorMessageController::OnSignalRRetryExceededLimit() {

@@ -25,6 +25,10 @@ class NetworkBackendRequestBase;
 class BaseResponseModel;
 }  // namespace Korvel::Generic::NetworkBackend
 
+namespace Korvel::Hushling::FireBaseRemoteConfig {
+class RemoteConfigController;
+}
+
 namespace Korvel::Hushling::ErrorMessage {
 
 // One error popup to show.
@@ -87,9 +91,17 @@ private:
     void OnHTTPResponseReceivedAndDeserialized(Generic::NetworkBackend::NetworkBackendRequestBase&,
                                                const Platform::Http::HttpResponse&,
                                                const Generic::NetworkBackend::BaseResponseModel*);
+    // The remote configuration's failures: "1000002" closes the game, the others restart it; the two data-file
+    // errors stay silent while the game is under maintenance. The loading screen is hidden first.
+    void OnFirebaseInitializeFailed();
+    void OnFetchConfigFailAfterRetries();
+    void OnGetGameDataJsonFailed();
+    void OnGetLocalizationDataJsonFailed();
+    void HideLoading();
     void FillFallbackErrorCodeInfos();
 
     Engine::Ref<Generic::NetworkBackend::NetworkBackendManager> networkBackendManager;
+    Engine::Ref<FireBaseRemoteConfig::RemoteConfigController> remoteConfigController;
     MainGame::GameController* gameController;
     Engine::Ref<GameData::GameDataManager> cachedGameDataManager;
     std::map<std::string, std::shared_ptr<const GameData::ErrorCodeData>> fallbackErrorCodeInfos;

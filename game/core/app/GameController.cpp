@@ -108,6 +108,9 @@ void GameController::RestartGame(bool clearFetchConfig) {
         backend->ClearAllRequests();
     if (CurrentStateType() != static_cast<int>(GameStateType::FetchConfig))
         GoToFetchConfig();
+    else if (fetchConfigController)
+        // The running fetch waits on the configuration just cleared: it ends, and the state starts a fresh one.
+        fetchConfigController->CancelRunning();
 }
 
 void GameController::InvokeOnRestartErrorOccured() {

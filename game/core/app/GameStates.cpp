@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "game/backend/fetchconfig/FetchConfigController.h"
+#include "game/backend/remoteconfig/RemoteConfigController.h"
 #include "game/backend/signin/UserSignInManager.h"
 #include "game/backend/userdata/UserDataManager.h"
 #include "game/core/app/GameController.h"
@@ -18,6 +19,7 @@
 #include "game/match/mode/GameModeController.h"
 #include "game/ui/screens/LoginController.h"
 #include "game/ui/tutorial/StarterTutorialController.h"
+#include "platform/engine/Log.h"
 
 namespace Korvel::Hushling::MainGame {
 
@@ -66,7 +68,10 @@ public:
 private:
     Engine::Task<> Run() {
         co_await LoadSingle(GameSceneId::FetchConfig);
-        isValidData = co_await gameController->GetFetchConfigController()->FetchConfig();
+        auto* fetch = gameController->GetFetchConfigController();
+        do {
+            isValidData = co_await fetch->FetchConfig();
+        } while (!isValidData && fetch->WasCancelled());
         if (!isValidData) {
             gameController->GoToError();
             co_return;
@@ -182,7 +187,24 @@ public:
     int Type() const override { return Id(GameStateType::Error); }
     void Initialize() override { gameStateController->AddStateTransition(Type(), Id(GameStateType::Loading)); }
     void OnEnterState() override {
+        WriteNotice();
         entry = []() -> Engine::Task<> { co_await LoadSingle(GameSceneId::Error); }();
+    }
+
+private:
+    // What the error screen tells the player: the maintenance notice's message, or that this version is no
+    // longer supported.
+    static void WriteNotice() {
+        auto* remote = SharedContext::Get<FireBaseRemoteConfig::RemoteConfigController>();
+        if (remote == nullptr || remote->LastConfigStatus() != FireBaseRemoteConfig::RemoteConfigController::ConfigStatus::Success)
+            return;
+        const auto* notice = remote->GameEnvironmentMaintenance();
+        if (notice != nullptr && remote->IsMaintenance()) {
+            Engine::Log::Info("Error screen: " + notice->Messages.EN.value_or("The game is under maintenance."));
+            return;
+        }
+        if (!remote->IsGameVersionSupported())
+            Engine::Log::Info("Error screen: This version of the game is no longer supported. Please update it.");
     }
 };
 

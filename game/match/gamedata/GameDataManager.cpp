@@ -140,7 +140,7 @@ void GameDataManager::LoadRemoteGameConfig() {
         isInitialized = true;
         return;
     }
-    if (!remoteConfigController) {
+    if (!remoteConfigController && !documentSource) {
         DebugLogHelper::LogError("[GameDataManager] LoadRemoteGameConfig : no remote configuration");
         return;
     }
@@ -148,10 +148,14 @@ void GameDataManager::LoadRemoteGameConfig() {
     // The answer may come at once or later; a destroyed manager is no longer asked (the controller holds no
     // reference to it), and a late answer after Dispose is dropped by the waiting flag.
     Engine::Ref<GameDataManager> self(this);
-    remoteConfigController->GetGameDataJson([self](const std::string& json) {
+    auto deliver = [self](const std::string& json) {
         if (GameDataManager* manager = self.Get())
             manager->OnGameDataJson(json);
-    });
+    };
+    if (documentSource)
+        documentSource(deliver);
+    else
+        remoteConfigController->GetGameDataJson(deliver);
 }
 
 void GameDataManager::OnGameDataJson(const std::string& json) {

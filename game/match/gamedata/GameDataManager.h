@@ -47,6 +47,9 @@ public:
 
     // Registers in SharedContext and follows the controller's fetch starts (each clears IsInitialized).
     void Init(FireBaseRemoteConfig::RemoteConfigController* remoteConfigController);
+    // Where LoadRemoteGameConfig takes the document text from instead of the remote configuration (tests).
+    using DocumentSource = std::function<void(std::function<void(const std::string&)>)>;
+    void SetDocumentSource(DocumentSource source) { documentSource = std::move(source); }
     // Starts a load: the built-in document when forced to, else the remote text; IsInitialized turns true when done.
     void LoadRemoteGameConfig();
     void OnFetchConfigStarted();
@@ -156,6 +159,7 @@ private:
 
     // A component of the boot scene; held by id so that its end is seen.
     Engine::Ref<FireBaseRemoteConfig::RemoteConfigController> remoteConfigController;
+    DocumentSource documentSource;
     bool isInitialized = false;
     bool isGettingGameDataJson = false;
     bool isSubscribed = false;

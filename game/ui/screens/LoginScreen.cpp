@@ -21,6 +21,8 @@ void UILoginScreen::Start() {
         animator->ResetAllTriggers();
         animator->SetTrigger("panel-show");
     }
+    if (auto* login = ::Korvel::Utilities::SharedContext::Get<LoginController>())
+        login->OnAuthenticationProcessSuccess.Subscribe(this, [this] { OnSignedIn(); });
     if (auto* button = guestButton.Get())
         button->onClick.AddListener(this, [this] { OnGuest(); });
     else
@@ -33,11 +35,26 @@ void UILoginScreen::OnGuest() {
         Engine::Log::Error("login screen: the guest button was pressed with no login controller in the scene");
         return;
     }
+    awaitingSignIn = true;
+    login->SignInGuest();
+}
+
+void UILoginScreen::OnSignedIn() {
+    auto* login = ::Korvel::Utilities::SharedContext::Get<LoginController>();
+    // Only the sign-in this screen asked for moves it on.
+    if (login == nullptr || !awaitingSignIn)
+        return;
+    awaitingSignIn = false;
     if (auto* animator = panelAnimator.Get()) {
         animator->ResetAllTriggers();
         animator->SetTrigger("panel-hide");
     }
-    login->SetLoggedIn();
+    login->SetLogin();
+}
+
+void UILoginScreen::OnDestroy() {
+    if (auto* login = ::Korvel::Utilities::SharedContext::Get<LoginController>())
+        login->OnAuthenticationProcessSuccess.Unsubscribe(this);
 }
 
 }  // namespace Korvel::Hushling::UI

@@ -9,8 +9,9 @@
 
 namespace Korvel::Hushling::UI {
 
-// The Login scene's screen: shows its sign-in panel by trigger and, on the guest button, tells the scene's
-// LoginController that the player has signed in, which moves the application on.
+// The Login scene's screen: shows its sign-in panel by trigger, signs the guest in through the scene's
+// LoginController on the guest button, and once a sign-in succeeded hides the panel and marks the login done,
+// which moves the application on.
 class UILoginScreen final : public Engine::Component {
 public:
     Engine::Ref<Platform::Ui::Button> guestButton;
@@ -20,9 +21,12 @@ public:
 
 protected:
     void Start() override;
+    void OnDestroy() override;
 
 private:
     void OnGuest();
+    void OnSignedIn();
+    bool awaitingSignIn = false;
 };
 
 }  // namespace Korvel::Hushling::UI

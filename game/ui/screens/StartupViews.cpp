@@ -1,5 +1,6 @@
 #include "game/ui/screens/StartupViews.h"
 
+#include "game/backend/signin/UserSignInManager.h"
 #include "game/core/app/GameController.h"
 #include "game/core/app/GameTitleController.h"
 #include "game/core/app/LoadingController.h"
@@ -8,6 +9,7 @@
 #include "game/ui/tutorial/StarterTutorialController.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::UI::LoginController, "Korvel.Hushling.UI.LoginController")
@@ -23,9 +25,43 @@ using ::Korvel::Utilities::SharedContext;
 
 void LoginController::Awake() {
     registration = SharedContext::Register<LoginController>(this);
+    userSignInManager.Reset(SharedContext::Get<Authentication::UserSignInManager>());
+    if (auto* manager = userSignInManager.Get()) {
+        manager->OnAuthenticationSuccess.Subscribe(this, [this](bool) { OnAuthenticationProcessSuccess.Invoke(); });
+        manager->OnAuthenticationFailure.Subscribe(
+            this, [this](const std::string& code, bool restart, std::function<void()> after) {
+                OnAuthenticationProcessFailure.Invoke(code, restart, after);
+            });
+    }
 }
 void LoginController::OnDestroy() {
+    if (auto* manager = userSignInManager.Get()) {
+        manager->OnAuthenticationSuccess.Unsubscribe(this);
+        manager->OnAuthenticationFailure.Unsubscribe(this);
+    }
     registration.Release();
+}
+void LoginController::SignIn(std::string_view providerId) {
+    if (auto* manager = userSignInManager.Get())
+        manager->SignIn(providerId);
+    else
+        Engine::Log::Error("LoginController: no sign-in manager; nobody can sign in");
+}
+void LoginController::SignInFacebook() {
+    SignIn(Authentication::UserSignInManager::FacebookProviderId);
+}
+void LoginController::SignInGoogle() {
+    SignIn(Authentication::UserSignInManager::GoogleProviderId);
+}
+void LoginController::SignInApple() {
+    SignIn(Authentication::UserSignInManager::AppleProviderId);
+}
+void LoginController::SignInGuest() {
+    SignIn(Authentication::UserSignInManager::GuestProviderId);
+}
+bool LoginController::IsExistingUser() const {
+    auto* manager = userSignInManager.Get();
+    return manager != nullptr && manager->IsExistingFirebaseUserOnBackend();
 }
 
 // --- loading screen ---
@@ -62,11 +98,16 @@ void UILoadingController::Attach(MainGame::GameController* found) {
     root = found;
     MainGame::LoadingController* loading = root->GetLoadingController();
     isShowing = loading->IsActive();
+    // The view follows the model at once, whichever phase of the frame changed it.
     loading->LoadingScreenEnabled.Subscribe(this, [this](MainGame::LoadingType) {
         isShowing = true;
         progress = 0;
+        Present();
     });
-    loading->LoadingScreenDisabled.Subscribe(this, [this](MainGame::LoadingType) { isShowing = false; });
+    loading->LoadingScreenDisabled.Subscribe(this, [this](MainGame::LoadingType) {
+        isShowing = false;
+        Present();
+    });
     loading->LoadingProgressUpdated.Subscribe(this, [this](float increment, bool) {
         progress += increment;
         if (progress >= 1.0f && root != nullptr)
