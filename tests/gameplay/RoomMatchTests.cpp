@@ -149,12 +149,12 @@ TEST_P(MasterLeaves, DuringPlayDay1TheNewMasterCarriesTheMatchToTheEnd) {
     EXPECT_GE(preNight, phaseEnd + 1.0f - 1e-3);
     EXPECT_LT(preNight, phaseEnd + 1.0f + 0.1f);
     if (GetParam() == 0) {
-        // The new master was not master yet when its PlayDay1 timer ran out: it published on taking over.
+        // The hand-over reaches the clients in real time, so on a slow frame it can arrive before the new master's
+        // PlayDay1 timer runs out; either way the timer ran out once on it, and PreNight1 came once, in time.
         const auto& timeUps = g.peers[1]->timeUps;
-        const auto playDay1 = std::find_if(timeUps.begin(), timeUps.end(),
-                                           [](const auto& t) { return t.first == GameplayState::PlayDay1; });
-        ASSERT_NE(playDay1, timeUps.end());
-        EXPECT_FALSE(playDay1->second);
+        EXPECT_EQ(std::count_if(timeUps.begin(), timeUps.end(),
+                                [](const auto& t) { return t.first == GameplayState::PlayDay1; }),
+                  1);
     }
 }
 
