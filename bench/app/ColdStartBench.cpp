@@ -1,5 +1,7 @@
-// Cold start: from process start to the MainMenu state, headless, on the real clock, for a stored guest who has
-// finished the starter tutorial. Spawns the game, reads its log until the MainMenu state is entered, and reports
+// Cold start: from process start to the Login state, headless, on the real clock: the game
+// starts its local service stack, fetches its remote configuration (the data documents come from its cache after the
+// first run) and shows the login screen.
+// Spawns the game, reads its log until the Login state is entered, and reports
 // the median and worst of the runs, paced at the frame rate and with --fast (frames back to back on the simulated
 // clock), beside the bare cost of starting and stopping the process (the baseline) and a run of one frame.
 //   cold_start_bench [runs=15]
@@ -71,35 +73,31 @@ int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 15;
     namespace fs = std::filesystem;
     fs::path home = fs::temp_directory_path() / ("hushling-cold-start-" + std::to_string(getpid()));
-    fs::create_directories(home / "hushling" / "UserData");
-    std::ofstream(home / "hushling" / "preferences.json")
-        << R"({"currentGuestPlayerId":"bench-guest","currentProviderId":"guest"})";
-    std::ofstream(home / "hushling" / "UserData" / "bench-guest.json")
-        << R"({"Name":"Bench","Tutorials":{"starter_tutorial":["end"]}})";
+    fs::create_directories(home);
 
-    std::vector<double> bare, oneFrame, mainMenu, mainMenuFast;
+    std::vector<double> bare, oneFrame, login, loginFast;
     for (int i = 0; i < runs; ++i) {
         double b = TimeUntil({HUSHLING_BINARY, "--headless", "--frames", "0", "--data", HUSHLING_DATA_DIR}, "",
                              home.string());
         double f = TimeUntil({HUSHLING_BINARY, "--headless", "--frames", "1", "--data", HUSHLING_DATA_DIR}, "",
                              home.string());
         double m = TimeUntil({HUSHLING_BINARY, "--headless", "--frames", "600", "--data", HUSHLING_DATA_DIR},
-                             "ChangeState : MainMenu", home.string());
+                             "ChangeState : Login", home.string());
         double mf = TimeUntil({HUSHLING_BINARY, "--headless", "--fast", "--frames", "600", "--data", HUSHLING_DATA_DIR},
-                              "ChangeState : MainMenu", home.string());
+                              "ChangeState : Login", home.string());
         if (b < 0 || f < 0 || m < 0 || mf < 0) {
             std::fprintf(stderr, "cold_start_bench: a run failed\n");
             return 1;
         }
         bare.push_back(b);
         oneFrame.push_back(f);
-        mainMenu.push_back(m);
-        mainMenuFast.push_back(mf);
+        login.push_back(m);
+        loginFast.push_back(mf);
     }
     Report("process start and stop (baseline)", bare);
     Report("process start to exit after one frame", oneFrame);
-    Report("process start to the MainMenu state", mainMenu);
-    Report("process start to the MainMenu state, --fast", mainMenuFast);
+    Report("process start to the Login state", login);
+    Report("process start to the Login state, --fast", loginFast);
     fs::remove_all(home);
     return 0;
 }
