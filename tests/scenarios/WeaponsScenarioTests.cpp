@@ -11,6 +11,7 @@
 #include "game/players/agents/PlayerAgentController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
+#include "game/players/agents/PlayerNetworkData.h"
 #include "game/players/agents/PlayerRpcController.h"
 #include "game/players/collision/CharacterCollisionController.h"
 #include "game/players/collision/RangeWeaponCollisionController.h"
@@ -22,6 +23,7 @@
 #include "game/match/gamedata/WeaponData.h"
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Colliders.h"
+#include "platform/rooms/NetworkViewComponent.h"
 #include "tests/gameplay/RoomGame.h"
 
 namespace {
@@ -80,7 +82,7 @@ int ChildCount(Korvel::Engine::GameObject* object) {
     return object != nullptr ? static_cast<int>(object->transform().childCount()) : -1;
 }
 
-TEST(WeaponsScenario, EveryClientSwingsAndShootsAliveAndTheHitBoxReportsOnlyTheHiderInSight) {
+TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheHiderInSight) {
     RoomGame g;
     // The short match's rules with the built-in game's default loadout, whose weapon is the bat.
     for (int i = 0; i < kClients; ++i)
@@ -235,6 +237,57 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAliveAndTheHitBoxReportsOnlyTheH
         g.As(i, [&] {
             EXPECT_EQ(rangedCollision(i)->HiderInHitbox(), std::vector<std::string>{open}) << "client " << i;
         });
+
+    // The next shot, with a wall between: the bullet takes the next id and stops at the wall, recording nobody.
+    for (int i = 0; i < kClients; ++i)
+        g.As(i, [&] {
+            GameObject* wall = GameObject::Create("TestWall");
+            wall->SetTag("Obstacle");
+            wall->transform().SetPosition(origin + Vector3(6, 0.75f, 1.5f));
+            wall->AddComponent<Korvel::Engine::BoxCollider>()->SetSize(Vector3(1.5f, 1.5f, 0.1f));
+        });
+    g.Frames(3);
+    g.As(1, [&] { SharedContext::Get<GameInput::InputController>()->Catch(ranged); });
+    ASSERT_TRUE(g.RunUntil(
+        [&] {
+            return g.All([&](int i) {
+                bool fired = false;
+                g.As(i, [&] { fired = rangedCollision(i)->HitboxList() == std::vector<std::string>{"bullet_1"}; });
+                return fired;
+            });
+        },
+        2));
+    ASSERT_TRUE(g.RunUntil(
+        [&] {
+            return g.All([&](int i) {
+                bool done = false;
+                g.As(i, [&] { done = rangedCollision(i)->HitboxList().empty(); });
+                return done;
+            });
+        },
+        5));
+    for (int i = 0; i < kClients; ++i)
+        g.As(i, [&] {
+            EXPECT_EQ(rangedCollision(i)->HiderInHitbox(), std::vector<std::string>{open}) << "client " << i;
+        });
+
+    // A hider's client forges the ranged seeker's equipment change: every client drops it and keeps the slingshot.
+    int view = 0;
+    g.As(2, [&] { view = CopyOf(g, 2, ranged)->PlayerAgent()->NetworkView()->ViewId(); });
+    g.As(2, [&] {
+        Korvel::Generic::NetworkBackend::PlayerEquipmentData other;
+        other.SetWeaponId(std::string("wp_bat_01"));
+        g.Client(2).RemoteCall(view, Players::PlayerRpcController::RpcChangeCharacterEquipment,
+                               Network::InstantiatePlayerData(ranged, "forger", other).Serialize());
+    });
+    g.Frames(30);
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_EQ(WeaponIdOf(g, i, ranged), "wp_slingshot_01") << "client " << i;
+        g.As(i, [&] {
+            EXPECT_NE(dynamic_cast<Players::RangeWeaponCollisionController*>(rangedCollision(i)), nullptr);
+            EXPECT_EQ(ChildCount(CopyOf(g, i, ranged)->ModelController()->weaponContainer.Get()), 1);
+        });
+    }
 
     for (int i = 0; i < kClients; ++i)
         EXPECT_TRUE(g.peers[i]->errors.empty()) << "client " << i;
