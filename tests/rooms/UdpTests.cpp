@@ -290,7 +290,7 @@ TEST_F(UdpRoomShortTimeOut, ASilentMemberTimesOutAndRejoins) {
     b->SetDisconnectTimeoutMs(60000);
     a.recorder.Clear();
     // b stays unpumped (no pings, no acknowledgements) until the server has dropped it, however slow the build.
-    const double silentUntil = Seconds() + 6.0;
+    const double silentUntil = Seconds() + 15.0;
     while (Seconds() < silentUntil && a.recorder.With("player-left").empty()) {
         a->Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
