@@ -212,27 +212,16 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheH
         g.As(i, [&] { weapon = CopyOf(g, i, ranged)->CollisionController()->GetWeaponCollisionController(); });
         return weapon;
     };
-    ASSERT_TRUE(g.RunUntil(
-        [&] {
-            return g.All([&](int i) {
-                bool fired = false;
-                g.As(i, [&] {
-                    const auto& list = rangedCollision(i)->HitboxList();
-                    fired = list == std::vector<std::string>{"bullet_0"};
-                });
-                return fired;
-            });
-        },
-        2));
-    ASSERT_TRUE(g.RunUntil(
-        [&] {
-            return g.All([&](int i) {
-                bool done = false;
-                g.As(i, [&] { done = rangedCollision(i)->HitboxList().empty(); });
-                return done;
-            });
-        },
-        5));
+    // The bullets in preparation or flight are the same on every client.
+    auto inFlightEverywhere = [&](const std::vector<std::string>& ids) {
+        return g.All([&](int i) {
+            bool same = false;
+            g.As(i, [&] { same = rangedCollision(i)->HitboxList() == ids; });
+            return same;
+        });
+    };
+    ASSERT_TRUE(g.RunUntil([&] { return inFlightEverywhere({"bullet_0"}); }, 2));
+    ASSERT_TRUE(g.RunUntil([&] { return inFlightEverywhere({}); }, 5));
     for (int i = 0; i < kClients; ++i)
         g.As(i, [&] {
             EXPECT_EQ(rangedCollision(i)->HiderInHitbox(), std::vector<std::string>{open}) << "client " << i;
@@ -248,24 +237,8 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheH
         });
     g.Frames(3);
     g.As(1, [&] { SharedContext::Get<GameInput::InputController>()->Catch(ranged); });
-    ASSERT_TRUE(g.RunUntil(
-        [&] {
-            return g.All([&](int i) {
-                bool fired = false;
-                g.As(i, [&] { fired = rangedCollision(i)->HitboxList() == std::vector<std::string>{"bullet_1"}; });
-                return fired;
-            });
-        },
-        2));
-    ASSERT_TRUE(g.RunUntil(
-        [&] {
-            return g.All([&](int i) {
-                bool done = false;
-                g.As(i, [&] { done = rangedCollision(i)->HitboxList().empty(); });
-                return done;
-            });
-        },
-        5));
+    ASSERT_TRUE(g.RunUntil([&] { return inFlightEverywhere({"bullet_1"}); }, 2));
+    ASSERT_TRUE(g.RunUntil([&] { return inFlightEverywhere({}); }, 5));
     for (int i = 0; i < kClients; ++i)
         g.As(i, [&] {
             EXPECT_EQ(rangedCollision(i)->HiderInHitbox(), std::vector<std::string>{open}) << "client " << i;
