@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "game/core/utilities/TaskUtility.h"
+#include "game/players/agents/PlayerController.h"
 #include "game/players/collision/CharacterCollisionController.h"
 #include "game/players/weapons/IActionStartedNotifier.h"
 #include "game/players/weapons/ITransparentNotifier.h"
@@ -33,7 +34,7 @@ void WeaponController::Fields(Engine::FieldVisitor& v) {
 }
 
 void WeaponController::Init(Players::PlayerController* player) {
-    playerController = player;
+    playerController.Reset(player);
     if (WeaponModelController* model = modelController.Get()) {
         if (!model->IsSeated() && transform().parent() != nullptr)
             model->SetupWeapon(transform().parent());

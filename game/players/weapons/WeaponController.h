@@ -40,12 +40,12 @@ public:
     // Releases what the weapon is bound to before its object is destroyed, the detached catch effect included.
     void Dispose();
 
-    Players::PlayerController* Player() const { return playerController; }
+    Players::PlayerController* Player() const { return playerController.Get(); }
 
 private:
     Players::CharacterCollisionController* CharacterCollision() const;
 
-    Players::PlayerController* playerController = nullptr;
+    Engine::Ref<Players::PlayerController> playerController;
 };
 
 }  // namespace Korvel::Hushling::Weapon
