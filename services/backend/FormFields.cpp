@@ -200,6 +200,12 @@ FormParseResult ParseMultipart(std::string_view contentType, std::string_view bo
                 result.error = "malformed multipart part header";
                 return result;
             }
+            // A header line never carries a bare CR or LF (not even escaped inside a quoted name), so no field name
+            // can hold a line break that would split the header it is written back into.
+            if (line.find_first_of("\r\n") != std::string_view::npos) {
+                result.error = "multipart part header with a bare CR or LF";
+                return result;
+            }
             if (EqualsNoCase(Trim(line.substr(0, colon)), "content-disposition")) {
                 const std::string_view value = Trim(line.substr(colon + 1));
                 isFormData = EqualsNoCase(Trim(value.substr(0, value.find(';'))), "form-data");

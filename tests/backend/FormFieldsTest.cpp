@@ -79,6 +79,10 @@ TEST(ParseMultipart, ReadsNamedPartsAndRefusesBrokenBodies) {
          "--xyz\r\nContent-Type: text/plain\r\n\r\nv\r\n--xyz--", std::nullopt},
         {"header line without colon", "multipart/form-data; boundary=xyz",
          "--xyz\r\nContent-Disposition form-data\r\n\r\nv\r\n--xyz--", std::nullopt},
+        {"bare line feed in a quoted name", "multipart/form-data; boundary=xyz",
+         "--xyz\r\nContent-Disposition: form-data; name=\"a\r\\\nb\"\r\n\r\nv\r\n--xyz--", std::nullopt},
+        {"bare carriage return in a header", "multipart/form-data; boundary=xyz",
+         "--xyz\r\nContent-Disposition: form-data; name=\"a\rb\"\r\n\r\nv\r\n--xyz--", std::nullopt},
         {"garbage after boundary", "multipart/form-data; boundary=xyz", "--xyzjunk\r\n", std::nullopt},
         {"boundary at offset one", "multipart/form-data; boundary=xyz", "x--xyz--", std::nullopt},
     };
