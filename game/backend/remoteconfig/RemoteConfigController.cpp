@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "game/backend/environment/ApplicationVersion.h"
@@ -50,10 +51,24 @@ std::string& EmbeddedDataFolder() {
 // The embedded default: with no services address configured, the process starts the local service stack itself
 // (once, on 127.0.0.1 with free ports; its data in memory unless the program named a folder) and every runtime
 // uses it.
-std::string EmbeddedServicesAddress() {
+std::mutex& EmbeddedStackMutex() {
     static std::mutex mutex;
+    return mutex;
+}
+std::unique_ptr<Services::Stack::ServiceStack>& EmbeddedStack() {
     static std::unique_ptr<Services::Stack::ServiceStack> stack;
-    std::lock_guard lock(mutex);
+    return stack;
+}
+// Stops the embedded stack while the libraries its threads use (OpenSSL's per-thread state among them) are still
+// set up: exit handlers run in reverse order, so this one, registered after the stack started, runs first.
+void StopEmbeddedStack() {
+    std::lock_guard lock(EmbeddedStackMutex());
+    EmbeddedStack().reset();
+}
+
+std::string EmbeddedServicesAddress() {
+    std::lock_guard lock(EmbeddedStackMutex());
+    auto& stack = EmbeddedStack();
     if (!stack) {
         Services::Stack::ServiceStackSettings settings;
         settings.startRoomServer = false;
@@ -69,6 +84,7 @@ std::string EmbeddedServicesAddress() {
             return "http://127.0.0.1:0";
         }
         stack = std::move(started);
+        std::atexit(StopEmbeddedStack);
     }
     return stack->Addresses().backendBaseUrl;
 }
