@@ -18,6 +18,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/rooms/NetworkViewComponent.h"
 #include "tests/gameplay/RoomGame.h"
+#include "tests/scenarios/RoomPlayers.h"
 
 namespace {
 
@@ -38,10 +39,6 @@ constexpr const char* kScript = R"({"players": {
               {"step": "waitState", "state": 6}, {"step": "wander", "seed": 7, "seconds": 2}]
 }})";
 
-Players::PlayerGroupController* Group(RoomGame& g, int i) {
-    return g.peers[i]->gameplay ? g.peers[i]->gameplay->GetPlayerGroupController() : nullptr;
-}
-
 // Every client has one networked agent per room player, each with its character built under the agent's
 // character container and its remote calls wired; each client owns only its own player's agent.
 void ExpectAgentsWithCharacters(RoomGame& g) {
@@ -61,13 +58,6 @@ void ExpectAgentsWithCharacters(RoomGame& g) {
                 EXPECT_NE(player->ModelController(), nullptr);
             }
         });
-}
-
-// The copy of `playerId`'s agent on client i.
-Players::PlayerController* CopyOf(RoomGame& g, int i, const std::string& playerId) {
-    Players::PlayerController* copy = nullptr;
-    g.As(i, [&] { copy = Group(g, i)->GetPlayer(playerId); });
-    return copy;
 }
 
 TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInThePhases) {

@@ -25,6 +25,7 @@
 #include "platform/physics/Colliders.h"
 #include "platform/rooms/NetworkViewComponent.h"
 #include "tests/gameplay/RoomGame.h"
+#include "tests/scenarios/RoomPlayers.h"
 
 namespace {
 
@@ -39,16 +40,6 @@ constexpr const char* kShortMatchWithDefaults = R"({
                 "default_equipment": ["hat_cap_01", "upper_tshirt_01", "lower_jeans_01", "wp_bat_01", "ce_default_01",
                                       "booster_scanner_01", "booster_decoy_01"]}
 })";
-
-Players::PlayerGroupController* Group(RoomGame& g, int i) {
-    return g.peers[i]->gameplay ? g.peers[i]->gameplay->GetPlayerGroupController() : nullptr;
-}
-
-PlayerController* CopyOf(RoomGame& g, int i, const std::string& playerId) {
-    PlayerController* copy = nullptr;
-    g.As(i, [&] { copy = Group(g, i)->GetPlayer(playerId); });
-    return copy;
-}
 
 // The owner places its player; the other clients' copies follow its stream.
 void Place(RoomGame& g, int owner, const Vector3& where) {
