@@ -15,6 +15,8 @@
 #include "game/core/utilities/TaskUtility.h"
 #include "game/devtools/analytics/HushlingAnalyticsHandler.h"
 #include "game/match/gamedata/GameDataManager.h"
+#include "game/match/rules/HidingObjectController.h"
+#include "game/stage/boosters/BoosterController.h"
 #include "game/match/gameplay/GameplayLoadingState.h"
 #include "game/match/gameplay/GameplayState.h"
 #include "game/match/gameplay/GameplayStateController.h"
@@ -77,6 +79,8 @@ void GameplayController::Awake() {
 
     playerGroupController = std::make_unique<Players::PlayerGroupController>(userDataManager, this, equipmentManager);
     stageController = std::make_unique<Stage::StageController>(this);
+    boosterController = std::make_unique<Booster::BoosterController>(this);
+    hidingObjectController = std::make_unique<HidingObject::HidingObjectController>(this);
     if (Engine::Runtime* runtime = GetRuntime())
         cameraController.Reset(runtime->FindObjectOfType<CameraController>());
     if (auto* cameras = cameraController.Get())
@@ -191,6 +195,10 @@ void GameplayController::Dispose() {
     GameplayTeams::ResetTeam(teamController);
     if (stageController)
         stageController->Dispose();
+    if (boosterController)
+        boosterController->Dispose();
+    if (hidingObjectController)
+        hidingObjectController->Dispose();
     if (playerGroupController)
         playerGroupController->Dispose();
     Unsubscribe();
@@ -551,6 +559,8 @@ void GameplayController::Update() {
         return;
     if (playerGroupController)
         playerGroupController->UpdateLogic();
+    if (boosterController)
+        boosterController->UpdateLogic();
     if (stageController)
         stageController->UpdateLogic();
 }

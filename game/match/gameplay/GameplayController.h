@@ -51,6 +51,12 @@ class ExploreStageController;
 namespace Korvel::Hushling::Utilities {
 class PhotonCountdownTimer;
 }
+namespace Korvel::Hushling::Booster {
+class BoosterController;
+}
+namespace Korvel::Hushling::HidingObject {
+class HidingObjectController;
+}
 
 namespace Korvel::Hushling::Gameplay {
 
@@ -98,6 +104,8 @@ public:
     Team::TeamController* GetTeamController() const { return teamController; }
     Players::PlayerGroupController* GetPlayerGroupController() const { return playerGroupController.get(); }
     Stage::StageController* GetStageController() const { return stageController.get(); }
+    Booster::BoosterController* GetBoosterController() const { return boosterController.get(); }
+    HidingObject::HidingObjectController* GetHidingObjectController() const { return hidingObjectController.get(); }
     GameplayStateController* GetStateController() const { return stateController.get(); }
     // The match scene's camera rig; null when the scene has none.
     CameraController* GetCameraController() const { return cameraController.Get(); }
@@ -226,6 +234,8 @@ private:
 
     std::unique_ptr<Players::PlayerGroupController> playerGroupController;
     std::unique_ptr<Stage::StageController> stageController;
+    std::unique_ptr<Booster::BoosterController> boosterController;
+    std::unique_ptr<HidingObject::HidingObjectController> hidingObjectController;
     std::unique_ptr<GameplayStateController> stateController;
     std::unique_ptr<Stage::ClueController> clueController;
     Engine::Ref<Engine::Component> exploreStageController;

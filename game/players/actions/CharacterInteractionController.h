@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/core/utilities/Guid.h"
+#include "platform/engine/Event.h"
 
 namespace Korvel::Hushling::Players {
 
@@ -14,6 +15,16 @@ class PlayerController;
 class CharacterInteractionController {
 public:
     explicit CharacterInteractionController(PlayerController& player) : playerController(player) {}
+
+    // Raised as the matching action state is left.
+    Engine::Event<> TransCompleted, SelectCompleted, CatchCompleted, HitCompleted, DeadCompleted, RespawnCompleted,
+        BoostCompleted, ReviveCompleted;
+    // A cool-down started, with its full length in seconds.
+    Engine::Event<float> StartDelayCatchAction, StartDelayTransAction, StartDelayBoostAction;
+    // The booster uses left.
+    Engine::Event<int> BoosterAmountUpdated;
+    // The local player's respawn began: its duration and delay in seconds.
+    Engine::Event<float, float> StartRespawnPlayer;
 
     bool IsDying() const { return isDying; }
     bool IsInteracting() const { return isInteracting; }

@@ -10,6 +10,7 @@
 #include "game/match/rules/TeamController.h"
 #include "game/match/view/CameraController.h"
 #include "game/players/actions/CharacterInteractionController.h"
+#include "game/players/actions/StatusController.h"
 #include "game/players/actions/PlayerActionStateController.h"
 #include "game/players/agents/PlayerAgentController.h"
 #include "game/players/agents/PlayerGroupController.h"
@@ -118,6 +119,7 @@ Engine::Task<> PlayerController::Setup(std::shared_ptr<const Equipment::Equipmen
 }
 
 void PlayerController::SetupControllers() {
+    statusController = std::make_unique<StatusController>(this);
     movementController = std::make_unique<CharacterMovementController>(*this, gameplayController);
     if (auto* vfx = VfxController())
         vfx->Init(this);

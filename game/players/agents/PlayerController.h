@@ -61,6 +61,7 @@ class CharacterMovementController;
 class PlayerActionStateController;
 class PlayerAgentController;
 class CharacterStatsTracker;
+class StatusController;
 class PlayerMovementStateController;
 
 // A match player on this client, the component on its character (built under its agent): its id, whether it is
@@ -166,6 +167,8 @@ public:
     CharacterInteractionController* InteractionController() const { return interactionController.get(); }
     CharacterMovementController* MovementController() const { return movementController.get(); }
     CharacterStatsTracker& StatsTracker() const { return *statsTracker; }
+    // Hit points, immortality and the injured speed; null before Setup.
+    Players::StatusController* GetStatusController() const { return statusController.get(); }
     Weapon::WeaponController* WeaponController() const;
     Character::CharacterModelController* ModelController() const;
     Character::CharacterAnimationController* AnimationController() const;
@@ -264,6 +267,7 @@ private:
     Players::PlayerProperty ownProperty;
     Engine::Ref<Weapon::WeaponController> weaponController;
     std::unique_ptr<CharacterStatsTracker> statsTracker;
+    std::unique_ptr<Players::StatusController> statusController;
     std::unique_ptr<CharacterMovementController> movementController;
     std::unique_ptr<CharacterInteractionController> interactionController;
     std::unique_ptr<PlayerMovementStateController> movementStateController;

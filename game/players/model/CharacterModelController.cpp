@@ -81,6 +81,12 @@ void CharacterModelController::ShowCharacter() {
     isCharacterShown = true;
 }
 
+void CharacterModelController::LoadHidingObject(const std::string& /*name*/) {}
+
+void CharacterModelController::ShowHidingObject() {
+    isCharacterShown = false;
+}
+
 void CharacterModelController::HideAllObject() {
     isCharacterShown = false;
     ShowWeapon(false);

@@ -58,6 +58,12 @@ public:
     float WarningSignTimeout() const { return warningSignTimeout; }
 
     bool IsHidingObjectExist() const { return false; }
+    // Replaces the prop the character wears with a copy of the prop template of that name.
+    void LoadHidingObject(const std::string& name);
+    // Body parts hidden, the prop shown.
+    void ShowHidingObject();
+    void ShowGhostSign(bool isShow) { isGhostSignShown = isShow; }
+    bool IsGhostSignShown() const { return isGhostSignShown; }
     void SetActiveHidingObjectLightVfx(bool isDay) { isDayLight = isDay; }
     void ShowCharacter();
     void HideAllObject();
@@ -74,6 +80,7 @@ private:
     Engine::Ref<Engine::GameObject> weaponObject;
     bool isWeaponShown = false;
     bool isSeekerSignShown = false;
+    bool isGhostSignShown = false;
     bool isWarningSignShown = false;
     float warningSignTimeout = 0;
     bool isDayLight = true;
