@@ -89,8 +89,9 @@ struct Peer {
     }
 };
 
-// Four game clients, each booted from the boot scene in a runtime of its own, in one room of the loopback room
-// service, all on the network's manual clock. Client 0 ("player1") created the room: it is the master.
+// Game clients (four unless told), each booted from the boot scene in a runtime of its own, in one room of the
+// loopback room service, all on the network's manual clock. Client 0 ("player1") created the room: it is the
+// master. `matchData` replaces the game data's sections it names on every client.
 class RoomGame {
 public:
     AppTest::TempHome home;
@@ -99,7 +100,7 @@ public:
     std::vector<std::unique_ptr<Peer>> peers;
     long frame = 0;
 
-    RoomGame() {
+    explicit RoomGame(int clients = kClients, const char* matchData = kShortMatch) {
         // The games fetch their configuration from a stack of their own whose records name no backend: these
         // matches run on the room service alone.
         Korvel::Services::Stack::ServiceStackSettings settings;
@@ -112,7 +113,8 @@ public:
         Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::SetServicesAddress(
             services->Addresses().backendBaseUrl, error);
         match.dataDirectory = HUSHLING_DATA_DIR;
-        for (int i = 0; i < kClients; ++i)
+        match.roomCapacity = std::max(clients, kClients);
+        for (int i = 0; i < clients; ++i)
             match.Add();
         match.JoinAll();
         for (auto& process : match.processes) {
@@ -134,13 +136,13 @@ public:
         EXPECT_TRUE(atLogin());
         // The login scene's components start before it is unloaded.
         Frames(2);
-        for (int i = 0; i < kClients; ++i)
+        for (int i = 0; i < Count(); ++i)
             As(i, [&] {
                 GameController* root = Root();
                 EXPECT_TRUE(root->GetStateController()->ChangeState(static_cast<int>(GameStateType::MainMenu)));
                 auto* data = SharedContext::Get<GameData::GameDataManager>();
                 ASSERT_NE(data, nullptr);
-                EXPECT_TRUE(data->ParseDocument(kShortMatch));
+                EXPECT_TRUE(data->ParseDocument(matchData));
                 Peer* peer = peers[i].get();
                 root->GetErrorMessageController()->OnShowErrorMessage.Subscribe(
                     peer, [peer](const ErrorMessage::ErrorMessageDetails& details) {
@@ -155,13 +157,14 @@ public:
     ~RoomGame() {
         std::string ignored;
         Korvel::Hushling::FireBaseRemoteConfig::RemoteConfigController::SetServicesAddress("", ignored);
-        for (int i = 0; i < kClients; ++i)
+        for (int i = 0; i < Count(); ++i)
             As(i, [&] {
                 if (GameController* root = Root())
                     root->GetErrorMessageController()->OnShowErrorMessage.Unsubscribe(peers[i].get());
             });
     }
 
+    int Count() const { return static_cast<int>(peers.size()); }
     Korvel::Platform::Rooms::RoomClient& Client(int i) { return *match.processes[i].client; }
     void As(int i, const std::function<void()>& f) {
         Engine::Runtime::Scope scope(*peers[i]->runtime);
@@ -184,7 +187,14 @@ public:
         As(i, [&] { Root()->GetGameModeController()->TryGetGameplayTime(now); });
         return now;
     }
-    bool All(const std::function<bool(int)>& holds, const std::vector<int>& who = {0, 1, 2, 3}) {
+    // Whether `holds` for each client of `who` (every client when empty).
+    bool All(const std::function<bool(int)>& holds, const std::vector<int>& who = {}) {
+        if (who.empty()) {
+            for (int i = 0; i < Count(); ++i)
+                if (!holds(i))
+                    return false;
+            return true;
+        }
         return std::all_of(who.begin(), who.end(), holds);
     }
 
@@ -193,7 +203,7 @@ public:
         for (int k = 0; k < n; ++k) {
             match.Frame(kFrame);
             ++frame;
-            for (int i = 0; i < kClients; ++i)
+            for (int i = 0; i < Count(); ++i)
                 Attach(i);
         }
     }
@@ -207,7 +217,7 @@ public:
     // Every client sets up the teams (the master's table wins), then the master starts the match on `stageId`.
     bool StartMatch(const std::vector<std::string>& seekers, const std::vector<std::string>& hiders,
                     const std::string& stageId = "stage1") {
-        for (int i = 0; i < kClients; ++i)
+        for (int i = 0; i < Count(); ++i)
             As(i, [&] { Root()->GetTeamController()->CreateNewTeam(seekers, hiders); });
         if (!RunUntil([&] { return All([&](int i) { return IsTeamAssigned(i); }); }, 2))
             return false;

@@ -31,6 +31,7 @@ struct Process {
 struct Match {
     Harness harness;
     std::string dataDirectory = "data";
+    int roomCapacity = 4;
     std::vector<Process> processes;
 
     Process& Add() {
@@ -65,7 +66,9 @@ struct Match {
         for (auto& p : processes) {
             ASSERT_TRUE(p.client->ConnectToMaster("127.0.0.1", kServerPort, kAppId));
             ASSERT_TRUE(FrameUntil([&] { return p.client->IsConnectedAndReady(); }));
-            ASSERT_TRUE(p.client->JoinOrCreateRoom("room", Harness::DefaultOptions()));
+            RoomOptions options = Harness::DefaultOptions();
+            options.maxPlayers = roomCapacity;
+            ASSERT_TRUE(p.client->JoinOrCreateRoom("room", options));
             ASSERT_TRUE(FrameUntil([&] { return p.client->InRoom(); }));
         }
     }
