@@ -73,6 +73,10 @@ void CharacterInteractionController::Init(PlayerController* /*player*/,
             auto* group = g != nullptr ? g->GetPlayerGroupController() : nullptr;
             return group != nullptr ? group->GetPlayer(id) : nullptr;
         };
+        match.boosters = [live]() -> Booster::BoosterController* {
+            auto* g = live.Get();
+            return g != nullptr ? g->GetBoosterController() : nullptr;
+        };
     }
     GameData::GameDataManager* data = gameplay != nullptr ? gameplay->GetGameDataManager() : nullptr;
     if (data == nullptr)
@@ -129,6 +133,10 @@ PlayerController* CharacterInteractionController::FindPlayer(const std::string& 
 
 Gameplay::GameplayController* CharacterInteractionController::Gameplay() const {
     return gameplayController.Get();
+}
+
+Booster::BoosterController* CharacterInteractionController::Boosters() const {
+    return match.boosters ? match.boosters() : nullptr;
 }
 
 const GameData::WeaponData* CharacterInteractionController::EquippedWeapon() const {
@@ -420,9 +428,8 @@ void CharacterInteractionController::ValidateHitting(const std::string& killerId
         if (status != nullptr)
             status->SetImmortal(true);
         if (IsMaster())
-            if (auto* gameplay = Gameplay())
-                if (auto* boosters = gameplay->GetBoosterController())
-                    boosters->InputBooster(playerController.PlayerID(), booster->ID);
+            if (auto* boosters = Boosters())
+                boosters->InputBooster(playerController.PlayerID(), booster->ID);
         return;
     }
     PlayerController* killer = FindPlayer(killerId);
@@ -527,9 +534,8 @@ void CharacterInteractionController::EndRespawn() {
 void CharacterInteractionController::Boost(const std::string& /*boosterId*/, const Utilities::Guid& actionId) {
     isInteracting = true;
     StartDelayBooster();
-    if (auto* gameplay = Gameplay())
-        if (auto* boosters = gameplay->GetBoosterController())
-            boosters->ActivateBooster(actionId, &playerController, currentBooster);
+    if (auto* boosters = Boosters())
+        boosters->ActivateBooster(actionId, &playerController, currentBooster);
     const bool isPassive = currentBooster != nullptr && currentBooster->Type != nullptr && currentBooster->Type->IsPassive();
     Play(Boosting, Boosting_(isPassive));
     playerController.StatsTracker().TrackBoosterCount();

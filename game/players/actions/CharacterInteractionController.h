@@ -23,6 +23,9 @@ class WeaponData;
 namespace Korvel::Hushling::Equipment {
 class EquipmentPreset;
 }
+namespace Korvel::Hushling::Booster {
+class BoosterController;
+}
 
 namespace Korvel::Hushling::Players {
 
@@ -52,6 +55,7 @@ public:
         std::function<float()> gameTime;
         std::function<bool()> isMasterClient;
         std::function<PlayerController*(const std::string&)> findPlayer;
+        std::function<Booster::BoosterController*()> boosters;
     };
 
     explicit CharacterInteractionController(PlayerController& player) : playerController(player) {}
@@ -142,6 +146,7 @@ private:
     bool IsMaster() const;
     PlayerController* FindPlayer(const std::string& playerId) const;
     Gameplay::GameplayController* Gameplay() const;
+    Booster::BoosterController* Boosters() const;
     const GameData::WeaponData* EquippedWeapon() const;
     float WaitBoundAfterReviveTimeout() const;
     void ResetClocks();
