@@ -98,13 +98,15 @@ void CharacterInteractionController::Init(PlayerController* /*player*/,
     if (verifyTimeout <= 0)
         verifyTimeout = GameMode::kDefaultVerifyPhotonPropertyTimeout;
     ResetClocks();
-    UpdateCurrentBooster();
+    currentBooster = nullptr;
 }
 
 void CharacterInteractionController::UpdateCurrentBooster() {
+    const Team::PlayerTeam team = playerController.CurrentPlayerTeam();
     int amount = 0;
-    currentBooster = playerController.GetCurrentBooster(playerController.CurrentPlayerTeam() == Team::PlayerTeam::Seeker,
-                                                        amount);
+    currentBooster =
+        team != Team::PlayerTeam::None ? playerController.GetCurrentBooster(team == Team::PlayerTeam::Seeker, amount)
+                                       : nullptr;
 }
 
 void CharacterInteractionController::Dispose() {
