@@ -125,8 +125,11 @@ struct Rig {
     static int State(PlayerController& player) { return player.ActionStateController()->CurrentStateType().value_or(-1); }
     static float HP(PlayerController& player) { return player.GetStatusController()->PlayerHP(); }
 
-    // The records this client sent since the last call, "Type player [killer]", player by player.
+    // The records this client sent since the last call, player by player.
+    // The players' next frame sends what they decided.
     std::vector<std::shared_ptr<const GameInput::InputData>> Sent() {
+        for (const auto& [id, handle] : players)
+            Rules(*handle).UpdateLogic();
         std::vector<std::shared_ptr<const GameInput::InputData>> sent;
         for (const auto& [id, handle] : players) {
             GameInput::InputController::InputQueue queue;

@@ -117,6 +117,7 @@ TEST(InteractionRules, HalfDamageTwiceKillsAndOnlyTheMasterSendsDeathAndRespawn)
         EXPECT_EQ(rig.SentText(), master ? std::vector<std::string>{"Respawn h"} : std::vector<std::string>{});
         h.HandleInput(GameInput::RespawnInputData("h"));
         EXPECT_EQ(Rig::State(h), Id(ActionInputType::Respawn));
+        EXPECT_TRUE(rig.SentText().empty());
         EXPECT_EQ(h.CurrentPlayerTeam(), master ? PlayerTeam::Seeker : PlayerTeam::Hider)
             << "the team switch at death is the master's";
         EXPECT_FALSE(h.IsHitAble());

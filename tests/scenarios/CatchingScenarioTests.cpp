@@ -21,6 +21,7 @@
 #include "game/players/agents/PlayerGroupController.h"
 #include "game/players/agents/PlayerRpcController.h"
 #include "game/players/collision/CharacterCollisionController.h"
+#include "game/players/equipment/EquipmentPreset.h"
 #include "game/players/input/InputController.h"
 #include "game/players/input/InputData.h"
 #include "game/players/weapons/WeaponController.h"
@@ -37,13 +38,13 @@ using Korvel::Engine::Vector3;
 using Players::PlayerController;
 using Team::PlayerTeam;
 
-// The short match with a long first day, the built-in default loadout with a second wind as the hiders' booster,
-// and (for the hand-over) a melee hit box that stays live long enough for the room to name a new master.
+// The short match with a long first day, the built-in game's default loadout (its weapon is the bat), and (for the
+// hand-over) a melee hit box that stays live long enough for the room to name a new master.
 std::string MatchData(float meleeTimeout) {
     return R"({
   "game_info": {"min_player_per_room": 2, "min_seeker_per_room": 1, "verify_photon_property_timeout": 2.0,
                 "default_equipment": ["hat_cap_01", "upper_tshirt_01", "lower_jeans_01", "wp_bat_01", "ce_default_01",
-                                      "booster_scanner_01", "booster_secondwind_01"]},
+                                      "booster_scanner_01", "booster_decoy_01"]},
   "gameplay_phase_config": {"phase_pre_day1": 2, "phase_play_day1": 45, "phase_pre_night1": 2,
                             "phase_play_night1": 2, "phase_play_day2": 2, "phase_transition": 1},
   "weapon_config": {"melee_damage": 1.0, "melee_delay": 0.3, "melee_timeout": )" +
@@ -270,11 +271,15 @@ TEST(CatchingScenario, CatchesDeathsRevivalsAndSecondWindRunAlikeOnEveryClientFr
     const auto ownerSentForA = SentBy(g, 1, A);
     EXPECT_EQ(std::count(ownerSentForA.begin(), ownerSentForA.end(), "Catch"), 1) << "the ghost's own catch";
 
-    // C holds a second wind (its owner's one use, as its spawn data carries it): the seeker's hit makes it
-    // immortal everywhere, and only the master makes its Boost record.
+    // C holds a second wind (in its loadout, with its owner's one use, as its spawn data carries them): the
+    // seeker's hit makes it immortal everywhere, and only the master makes its Boost record.
     for (int i : all)
         g.As(i, [&] {
             PlayerController* c = CopyOf(g, i, C);
+            auto loadout = std::make_shared<Equipment::EquipmentPreset>(*c->EquipmentPreset());
+            loadout->SetBooster(SharedContext::Get<GameData::GameDataManager>()->GetBoosterData("booster_secondwind_01"),
+                                PlayerTeam::Hider);
+            c->SetEquipmentPreset(loadout);
             c->SetOwnedBoosterAmount("booster_secondwind_01", 1);
             c->InteractionController()->UpdateCurrentBooster();
         });
@@ -287,7 +292,7 @@ TEST(CatchingScenario, CatchesDeathsRevivalsAndSecondWindRunAlikeOnEveryClientFr
     Catch(g, 0);
     ASSERT_TRUE(g.RunUntil(
         [&] { return Everywhere(g, all, [&](int i) { return ViewOf(g, i, C).immortal && ViewOf(g, i, C).state == 0; }); },
-        6));
+        6)) << Describe(ViewOf(g, 0, C));
     for (int i : all) {
         EXPECT_FLOAT_EQ(ViewOf(g, i, C).hp, 1.0f) << "client " << i;
         EXPECT_EQ(ViewOf(g, i, C).team, PlayerTeam::Hider) << "client " << i;

@@ -110,11 +110,29 @@ void CharacterInteractionController::UpdateCurrentBooster() {
 }
 
 void CharacterInteractionController::Dispose() {
+    deferred.clear();
     isRespawning = false;
     ResetClocks();
     for (int slot = 0; slot < SlotCount; ++slot)
         Stop(static_cast<RoutineSlot>(slot));
     isDisposed = true;
+}
+
+void CharacterInteractionController::Defer(std::function<void()> send) {
+    if (!isDisposed)
+        deferred.push_back(std::move(send));
+}
+
+void CharacterInteractionController::UpdateLogic() {
+    if (isDisposed || deferred.empty())
+        return;
+    std::vector<std::function<void()>> sending;
+    sending.swap(deferred);
+    for (auto& send : sending) {
+        if (isDisposed)
+            return;
+        send();
+    }
 }
 
 // --- Collaborators ---
@@ -289,8 +307,10 @@ void CharacterInteractionController::SelectHidingObject(const std::string& hidin
     }
     currentTransTime = defaultStartTime;
     if (isOwner)
-        if (auto* input = Input())
-            input->Trans(playerController.PlayerID(), false, false);
+        Defer([id = playerController.PlayerID()] {
+            if (auto* input = Input())
+                input->Trans(id, false, false);
+        });
     playerController.StatsTracker().TrackHiderObjectSelect(hidingObjectId);
 }
 
@@ -430,8 +450,10 @@ void CharacterInteractionController::ValidateHitting(const std::string& killerId
         if (status != nullptr)
             status->SetImmortal(true);
         if (IsMaster())
-            if (auto* boosters = Boosters())
-                boosters->InputBooster(playerController.PlayerID(), booster->ID);
+            Defer([this, id = playerController.PlayerID(), boosterId = booster->ID] {
+                if (auto* boosters = Boosters())
+                    boosters->InputBooster(id, boosterId);
+            });
         return;
     }
     PlayerController* killer = FindPlayer(killerId);
@@ -443,16 +465,21 @@ void CharacterInteractionController::ValidateHitting(const std::string& killerId
         ActionComplete();
         return;
     }
-    auto* input = Input();
     const bool master = IsMaster();
     if (killer != nullptr && killer->IsRevivAble()) {
         isInteracting = true;
-        if (master && input != nullptr)
-            input->Revive(killerId);
+        if (master)
+            Defer([killerId] {
+                if (auto* input = Input())
+                    input->Revive(killerId);
+            });
     }
     isInteracting = true;
-    if (master && input != nullptr)
-        input->Dead(playerController.PlayerID(), killerId);
+    if (master)
+        Defer([id = playerController.PlayerID(), killerId] {
+            if (auto* input = Input())
+                input->Dead(id, killerId);
+        });
 }
 
 void CharacterInteractionController::EndHit() {
@@ -476,8 +503,10 @@ void CharacterInteractionController::Dead(const std::string& killerId) {
             "player '" + playerController.PlayerID() + "' killed by '" + killerId + "', who is no player"));
     Play(Dying, Dying_(killer != nullptr ? killer->EquipmentPreset() : nullptr));
     if (IsMaster())
-        if (auto* input = Input())
-            input->Respawn(playerController.PlayerID());
+        Defer([id = playerController.PlayerID()] {
+            if (auto* input = Input())
+                input->Respawn(id);
+        });
 }
 
 Engine::Routine CharacterInteractionController::Dying_(std::shared_ptr<const Equipment::EquipmentPreset> preset) {
@@ -488,7 +517,7 @@ Engine::Routine CharacterInteractionController::Dying_(std::shared_ptr<const Equ
 
 void CharacterInteractionController::EndDead() {
     if (IsMaster())
-        SwitchPlayerTeam(playerController.PlayerID(), Team::PlayerTeam::None);
+        Defer([this] { SwitchPlayerTeam(playerController.PlayerID(), Team::PlayerTeam::None); });
     Stop(Dying);
     DeadCompleted.Invoke();
 }
@@ -562,7 +591,8 @@ void CharacterInteractionController::Revive() {
     isInteracting = true;
     isTransToHidingObject = false;
     isReviving = true;
-    SwitchPlayerTeam(playerController.PlayerID(), Team::PlayerTeam::Hider);
+    if (IsMaster())
+        Defer([this] { SwitchPlayerTeam(playerController.PlayerID(), Team::PlayerTeam::Hider); });
     Play(Reviving, Reviving_());
 }
 

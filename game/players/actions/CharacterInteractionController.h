@@ -79,9 +79,10 @@ public:
     void SetMatchLink(MatchLink link) { match = std::move(link); }
     // The booster of the player's current team; run at each team change.
     void UpdateCurrentBooster();
-    // Nothing more runs: the routines stop, the clocks go back to "never".
+    // Nothing more runs: the routines stop, the clocks go back to "never", decisions not yet sent are dropped.
     void Dispose();
-    void UpdateLogic() {}
+    // Sends the decisions made while records were applied (see Defer).
+    void UpdateLogic();
 
     bool IsInteracting() const { return isInteracting; }
     bool IsDying() const { return isDying; }
@@ -156,6 +157,10 @@ private:
     void Play(RoutineSlot slot, Engine::Routine routine);
     void Stop(RoutineSlot slot);
     void ValidateHitting(const std::string& killerId);
+    // A record or team change this client decides while it applies a record goes out on the player's next frame.
+    // A room call runs on its sender before it is sent, so one sent from inside it would reach the others ahead of
+    // the record that caused it; sent afterwards, every client applies them in the sender's order.
+    void Defer(std::function<void()> send);
 
     Engine::Routine Transforming_(bool formChanged);
     Engine::Routine Catching_(float hitboxWait);
@@ -188,6 +193,7 @@ private:
     float verifyTimeout = 0;
 
     Engine::RoutineHandle routines[SlotCount]{};
+    std::vector<std::function<void()>> deferred;
 };
 
 }  // namespace Korvel::Hushling::Players
