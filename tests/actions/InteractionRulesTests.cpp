@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -320,6 +321,47 @@ TEST(InteractionRules, WaitsThatCouldNeverEndCompleteAfterTheirBoundAndAreLogged
         for (const auto& line : rig.world.Lines())
             logged = logged || line.find("hider team never arrived") != std::string::npos;
         EXPECT_TRUE(logged);
+    }
+}
+
+// --- Lifetimes ---
+
+TEST(InteractionRules, APlayerDestroyedMidActionTakesItsRoutinesAndUnsentDecisionsWithIt) {
+    for (const char* during : {"catch", "respawn", "revive"}) {
+        SCOPED_TRACE(during);
+        Rig rig({{"s", PlayerTeam::Seeker}, {"a", PlayerTeam::Hider}, {"h", PlayerTeam::Hider}});
+        const size_t before = rig.world.runtime.Routines().RunningCount();
+        PlayerController& s = rig.Add("s", Loadout(1, 2));
+        PlayerController& h = rig.Add("h", Loadout(1, 2));
+        PlayerController& a = rig.Add("a", Loadout(1, 2));
+        PlayerController* doomed = nullptr;
+        if (std::string(during) == "catch") {
+            s.HandleInput(GameInput::CatchInputData("s"));
+            doomed = &s;
+        } else if (std::string(during) == "respawn") {
+            h.HandleInput(GameInput::HitInputData("h", "s"));
+            rig.Deliver();
+            ASSERT_EQ(Rig::State(h), Id(ActionInputType::Respawn));
+            doomed = &h;
+        } else {
+            rig.teams->SwitchPlayerTeam("a");
+            a.HandleInput(GameInput::ReviveInputData("a"));  // its team change waits for its next frame
+            doomed = &a;
+        }
+        EXPECT_GT(rig.world.runtime.Routines().RunningCount(), before);
+        const std::string id = doomed->PlayerID();
+        Korvel::Engine::Object::Destroy(doomed->gameObject());
+        for (auto& [name, handle] : rig.players)
+            if (name == id)
+                handle.release();
+        rig.players.erase(std::remove_if(rig.players.begin(), rig.players.end(),
+                                         [&](const auto& entry) { return entry.first == id; }),
+                          rig.players.end());
+        rig.Seconds(3.0);
+        EXPECT_EQ(rig.world.runtime.Routines().RunningCount(), before);
+        EXPECT_TRUE(rig.SentText().empty());
+        if (std::string(during) == "revive")
+            EXPECT_EQ(rig.teams->GetTeam("a"), PlayerTeam::Seeker) << "the revival's team change was never sent";
     }
 }
 
