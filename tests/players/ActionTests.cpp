@@ -12,6 +12,11 @@
 #include "game/players/input/InputData.h"
 #include "game/players/movement/PlayerMovementStateController.h"
 #include "tests/core/CoreTestSupport.h"
+#include "game/core/utilities/SharedContext.h"
+#include "game/match/gamedata/GameDataManager.h"
+#include "game/match/gamedata/WeaponData.h"
+#include "game/players/equipment/EquipmentPreset.h"
+#include "platform/engine/GameObject.h"
 
 namespace {
 
@@ -33,6 +38,37 @@ Step BoostR() { return std::make_shared<BoostInputData>("p", "b", Utilities::Gui
 Step ReviveR() { return std::make_shared<ReviveInputData>("p"); }
 Step ReadyR() { return std::make_shared<ActionInputData>("p", ActionInputType::Ready); }
 Step Frame() { return nullptr; }
+std::vector<Step> WithFrames(std::vector<Step> steps, int frames) {
+    steps.insert(steps.end(), frames, Frame());
+    return steps;
+}
+
+// Short action timings; the respawn takes a frame per wait.
+constexpr const char* kTimings = R"({"action_config": {"catch_timeout": 0.5, "trans_timeout": 0.2,
+  "boost_timeout": 0.2, "revive_timeout": 0.2, "respawn_timeout": 0, "respawn_duration": 0, "respawn_delay": 0,
+  "trans_delay": 0}})";
+
+struct Timings {
+    GameData::GameDataManager* data =
+        Korvel::Engine::GameObject::Create("data")->AddComponent<GameData::GameDataManager>();
+    ::Korvel::Utilities::SharedContext::Registration registration =
+        ::Korvel::Utilities::SharedContext::Register<GameData::GameDataManager>(data);
+    Timings() { EXPECT_TRUE(data->ParseDocument(kTimings)); }
+};
+
+// A killer "k" whose weapon takes all hit points, known to `player`'s rules.
+PlayersTest::PlayerHandle Killer(const std::string& id, Team::TeamController& teams, PlayerController& player) {
+    auto killer = PlayersTest::MakePlayer(id, false, &teams);
+    auto weapon = std::make_shared<GameData::WeaponData>();
+    weapon->Damage = 1;
+    killer->SetEquipmentPreset(std::make_shared<Equipment::EquipmentPreset>(
+        weapon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        std::vector<Equipment::EquipmentPreset::FavoriteRef>{}));
+    PlayerController* found = killer.get();
+    player.InteractionController()->SetMatchLink(
+        {nullptr, nullptr, [found, id](const std::string& who) { return who == id ? found : nullptr; }, nullptr});
+    return killer;
+}
 
 struct Case {
     const char* name;
@@ -46,24 +82,27 @@ TEST(PlayerActions, RecordsFollowTheEdgesAndGuardsOrAreDropped) {
     using A = ActionInputType;
     const std::vector<Case> cases = {
         {"a hider transforms", PlayerTeam::Hider, false, {TransR()}, A::Trans},
-        {"a seeker may not transform", PlayerTeam::Seeker, false, {TransR()}, A::Ready},
+        {"the transform guard leaves the role to the controls", PlayerTeam::Seeker, false, {TransR()}, A::Trans},
         {"a seeker catches", PlayerTeam::Seeker, false, {CatchR()}, A::Catch},
-        {"the catch ends the next frame", PlayerTeam::Seeker, false, {CatchR(), Frame()}, A::Ready},
+        {"the catch lasts its time-out", PlayerTeam::Seeker, false, {CatchR(), Frame(), Frame()}, A::Catch},
+        {"and then ends", PlayerTeam::Seeker, false, WithFrames({CatchR()}, 40), A::Ready},
         {"a hider may not catch", PlayerTeam::Hider, false, {CatchR()}, A::Ready},
         {"a hit ends a selection", PlayerTeam::Hider, false, {SelectR(), HitR()}, A::Hit},
         {"a busy hider drops a boost", PlayerTeam::Hider, false, {SelectR(), BoostR()}, A::Select},
         {"a hit while hit is dropped", PlayerTeam::Hider, false, {HitR(), HitR(), TransR()}, A::Hit},
         {"a dead hider stays dead", PlayerTeam::Hider, false, {HitR(), DeadR(), Frame(), TransR()}, A::Dead},
         {"the respawn ends the death", PlayerTeam::Hider, false, {HitR(), DeadR(), RespawnR()}, A::Respawn},
-        {"and returns to ready", PlayerTeam::Hider, false, {HitR(), DeadR(), RespawnR(), Frame()}, A::Ready},
+        {"and returns to ready", PlayerTeam::Hider, false, {HitR(), DeadR(), RespawnR(), Frame(), Frame(), Frame()},
+         A::Ready},
         {"no death from ready", PlayerTeam::Hider, false, {DeadR()}, A::Ready},
         {"a ghost's catch ends in a revive", PlayerTeam::Seeker, true, {CatchR(), ReviveR()}, A::Revive},
         {"a first-team seeker is not revived", PlayerTeam::Seeker, false, {ReviveR()}, A::Ready},
-        {"a hit hider's second wind", PlayerTeam::Hider, false, {HitR(), BoostR()}, A::Boost},
+        {"a dying hider drops a boost", PlayerTeam::Hider, false, {HitR(), BoostR()}, A::Hit},
         {"a ready record is dropped", PlayerTeam::Hider, false, {ReadyR()}, A::Ready},
     };
     for (const auto& c : cases) {
         CoreTest::World world;
+        Timings timings;
         Team::TeamController teams{nullptr, nullptr};
         Team::PlayerTeamTable start;
         start.Set("p", c.ghost ? PlayerTeam::Hider : c.team);
@@ -77,6 +116,7 @@ TEST(PlayerActions, RecordsFollowTheEdgesAndGuardsOrAreDropped) {
         }
         auto handle = PlayersTest::MakePlayer("p", true, &teams);
         PlayerController& player = *handle;
+        auto killer = Killer("k", teams, player);
         for (const Step& step : c.steps) {
             if (step == nullptr) {
                 world.Frame();
@@ -91,6 +131,7 @@ TEST(PlayerActions, RecordsFollowTheEdgesAndGuardsOrAreDropped) {
 
 TEST(PlayerActions, AnActionStopsTheMovementAndResetReturnsToReadyExceptFromDead) {
     CoreTest::World world;
+    Timings timings;
     Team::TeamController teams{nullptr, nullptr};
     Team::PlayerTeamTable start;
     start.Set("p", PlayerTeam::Seeker);
@@ -108,8 +149,9 @@ TEST(PlayerActions, AnActionStopsTheMovementAndResetReturnsToReadyExceptFromDead
 
     auto hiderHandle = PlayersTest::MakePlayer("h", true, &teams);
     PlayerController& hider = *hiderHandle;
-    hider.HandleInput(HitInputData("h", "p"));
-    hider.HandleInput(DeadInputData("h", "p"));
+    auto killer = Killer("k", teams, hider);
+    hider.HandleInput(HitInputData("h", "k"));
+    hider.HandleInput(DeadInputData("h", "k"));
     hider.Reset();
     EXPECT_EQ(hider.ActionStateController()->CurrentStateType(), static_cast<int>(ActionInputType::Dead));
     EXPECT_TRUE(hider.InteractionController()->IsDying());

@@ -17,6 +17,9 @@
 #include "game/stage/boosters/BoosterType.h"
 #include "platform/engine/GameObject.h"
 #include "platform/rooms/NetworkViewComponent.h"
+#include "game/match/gamedata/WeaponData.h"
+#include "game/players/actions/CharacterInteractionController.h"
+#include "game/players/equipment/EquipmentPreset.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/players/PlayerFixture.h"
 
@@ -116,6 +119,7 @@ struct AgentWorld : CoreTest::World {
     NetworkViewComponent* view = agent->AddComponent<NetworkViewComponent>();
     PlayerRpcController* rpc = agent->AddComponent<PlayerRpcController>();
     PlayersTest::PlayerHandle player;
+    PlayersTest::PlayerHandle seeker;  // its weapon takes all hit points: a hit it made holds the hider
     std::vector<bool> effects;
 
     AgentWorld() {
@@ -129,6 +133,15 @@ struct AgentWorld : CoreTest::World {
         view->SetView(v);
         rpc->OnNetworkInstantiate(v);
         player = PlayersTest::MakePlayer("h", false, &teams);
+        seeker = PlayersTest::MakePlayer("s", false, &teams);
+        auto weapon = std::make_shared<GameData::WeaponData>();
+        weapon->Damage = 1;
+        seeker->SetEquipmentPreset(std::make_shared<Equipment::EquipmentPreset>(
+            weapon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            std::vector<Equipment::EquipmentPreset::FavoriteRef>{}));
+        Players::PlayerController* found = seeker.get();
+        player->InteractionController()->SetMatchLink(
+            {nullptr, nullptr, [found](const std::string& id) { return id == "s" ? found : nullptr; }, nullptr});
         rpc->BoosterEffectActivated.Subscribe(
             this, [this](bool on, const Booster::BoosterType*, Utilities::Guid, bool) { effects.push_back(on); });
     }

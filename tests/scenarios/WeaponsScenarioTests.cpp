@@ -18,6 +18,7 @@
 #include "game/players/collision/WeaponCollisionController.h"
 #include "game/players/equipment/EquipmentPreset.h"
 #include "game/players/input/InputController.h"
+#include "game/players/input/InputData.h"
 #include "game/players/model/CharacterModelController.h"
 #include "game/players/weapons/WeaponController.h"
 #include "game/match/gamedata/WeaponData.h"
@@ -67,6 +68,18 @@ std::string WeaponIdOf(RoomGame& g, int i, const std::string& playerId) {
             id = player->EquipmentPreset()->Weapon()->ID;
     });
     return id;
+}
+
+// The Hit records client i made for `playerId`.
+int HitsSentOn(RoomGame& g, int i, const std::string& playerId) {
+    int hits = 0;
+    g.As(i, [&] {
+        GameInput::InputController::InputQueue queue;
+        SharedContext::Get<GameInput::InputController>()->TryGetInputs(playerId, queue);
+        for (const auto& record : queue)
+            hits += dynamic_cast<const GameInput::HitInputData*>(record.get()) != nullptr ? 1 : 0;
+    });
+    return hits;
 }
 
 int ChildCount(Korvel::Engine::GameObject* object) {
@@ -136,7 +149,18 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheH
             EXPECT_EQ(hiders, (std::vector<std::string>{open, hidden})) << "client " << i;
         });
 
-    // A swing: the hit box is live from the weapon's delay to its delay and time-out, on every client.
+    // Out of reach: nobody.
+    Place(g, 2, origin + Vector3(0, 0, 4));
+    Place(g, 3, origin + Vector3(-3, 0, 0.8f));
+    ASSERT_TRUE(g.RunUntil([&] { return CopiesSettled(g); }, 3));
+    g.Frames(3);
+    for (int i = 0; i < kClients; ++i)
+        g.As(i, [&] {
+            std::vector<std::string> hiders;
+            EXPECT_FALSE(CopyOf(g, i, melee)->CollisionController()->TryGetHidersInHitbox(hiders)) << "client " << i;
+        });
+
+    // A swing at nobody: the hit box is live from the weapon's delay to its delay and time-out, on every client.
     float delay = 0, timeout = 0;
     g.As(0, [&] {
         delay = CopyOf(g, 0, melee)->EquipmentPreset()->Weapon()->Delay;
@@ -153,17 +177,6 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheH
     };
     ASSERT_TRUE(g.RunUntil([&] { return liveEverywhere(true); }, delay + 1.0));
     ASSERT_TRUE(g.RunUntil([&] { return liveEverywhere(false); }, timeout + 1.0));
-
-    // Out of reach: nobody.
-    Place(g, 2, origin + Vector3(0, 0, 4));
-    Place(g, 3, origin + Vector3(-3, 0, 0.8f));
-    ASSERT_TRUE(g.RunUntil([&] { return CopiesSettled(g); }, 3));
-    g.Frames(3);
-    for (int i = 0; i < kClients; ++i)
-        g.As(i, [&] {
-            std::vector<std::string> hiders;
-            EXPECT_FALSE(CopyOf(g, i, melee)->CollisionController()->TryGetHidersInHitbox(hiders)) << "client " << i;
-        });
 
     // The ranged seeker's owner changes to a slingshot: every client re-seats one weapon and a ranged hit box.
     g.As(1, [&] {
@@ -192,8 +205,8 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheH
             EXPECT_EQ(ChildCount(model->weaponContainer.Get()), 1) << "client " << i;
         });
 
-    // A shot at the hider in the open in front of it: the bullet takes the first id, reaches the hider and records
-    // it once on every client.
+    // A shot at the hider in the open in front of it: the bullet takes the first id and reaches the hider, which the
+    // master's catch verification reports once; the other clients keep nothing of it.
     Place(g, 2, origin + Vector3(6, 0, 3));
     ASSERT_TRUE(g.RunUntil([&] { return CopiesSettled(g); }, 3));
     g.Frames(3);
@@ -213,10 +226,13 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheH
     };
     ASSERT_TRUE(g.RunUntil([&] { return inFlightEverywhere({"bullet_0"}); }, 2));
     ASSERT_TRUE(g.RunUntil([&] { return inFlightEverywhere({}); }, 5));
-    for (int i = 0; i < kClients; ++i)
-        g.As(i, [&] {
-            EXPECT_EQ(rangedCollision(i)->HiderInHitbox(), std::vector<std::string>{open}) << "client " << i;
-        });
+    g.Frames(2);
+    EXPECT_EQ(HitsSentOn(g, 0, open), 1);
+    for (int i = 0; i < kClients; ++i) {
+        if (i > 0)
+            EXPECT_EQ(HitsSentOn(g, i, open), 0) << "client " << i;
+        g.As(i, [&] { EXPECT_TRUE(rangedCollision(i)->HiderInHitbox().empty()) << "client " << i; });
+    }
 
     // The next shot, with a wall between: the bullet takes the next id and stops at the wall, recording nobody.
     for (int i = 0; i < kClients; ++i)
@@ -227,13 +243,21 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheH
             wall->AddComponent<Korvel::Engine::BoxCollider>()->SetSize(Vector3(1.5f, 1.5f, 0.1f));
         });
     g.Frames(3);
+    // The slingshot's cool-down passes first, on every client's clock.
+    ASSERT_TRUE(g.RunUntil(
+        [&] {
+            return g.All([&](int i) {
+                bool able = false;
+                g.As(i, [&] { able = CopyOf(g, i, ranged)->IsCatchAble(); });
+                return able;
+            });
+        },
+        3));
     g.As(1, [&] { SharedContext::Get<GameInput::InputController>()->Catch(ranged); });
     ASSERT_TRUE(g.RunUntil([&] { return inFlightEverywhere({"bullet_1"}); }, 2));
     ASSERT_TRUE(g.RunUntil([&] { return inFlightEverywhere({}); }, 5));
-    for (int i = 0; i < kClients; ++i)
-        g.As(i, [&] {
-            EXPECT_EQ(rangedCollision(i)->HiderInHitbox(), std::vector<std::string>{open}) << "client " << i;
-        });
+    g.Frames(2);
+    EXPECT_EQ(HitsSentOn(g, 0, open), 1) << "the bullet stopped at the wall";
 
     // A hider's client forges the ranged seeker's equipment change: every client drops it and keeps the slingshot.
     int view = 0;

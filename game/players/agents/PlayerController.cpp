@@ -127,7 +127,10 @@ void PlayerController::SetupControllers() {
         model->Init(this);
     if (auto* animation = AnimationController())
         animation->Init(this);
+    if (interactionController != nullptr)
+        interactionController->Dispose();
     interactionController = std::make_unique<CharacterInteractionController>(*this);
+    interactionController->Init(this, gameplayLiveness ? gameplayController : nullptr);
     movementStateController = std::make_unique<PlayerMovementStateController>(*this);
     actionStateController = std::make_unique<PlayerActionStateController>(*this, movementStateController.get());
     SetPlayerTeam();
@@ -172,6 +175,8 @@ void PlayerController::Dispose() {
         animation->Dispose();
     if (auto* weapon = WeaponController())
         weapon->Dispose();
+    if (interactionController != nullptr)
+        interactionController->Dispose();
 }
 
 void PlayerController::OnDestroy() {
@@ -249,6 +254,28 @@ bool PlayerController::IsInteractAble() const {
            (!interactionController->IsDying() && !interactionController->IsInteracting());
 }
 
+bool PlayerController::IsTransToHidingObject() const {
+    return interactionController != nullptr && interactionController->IsTransToHidingObject();
+}
+bool PlayerController::IsTrabsAble() const {
+    return interactionController != nullptr && interactionController->CanTrans();
+}
+bool PlayerController::IsSelectAble() const {
+    return interactionController != nullptr && interactionController->CanSelect();
+}
+bool PlayerController::IsCatchAble() const {
+    return interactionController != nullptr && interactionController->CanCatch();
+}
+bool PlayerController::IsHitAble() const {
+    return interactionController != nullptr && interactionController->CanHit();
+}
+bool PlayerController::IsBoostAble() const {
+    return interactionController != nullptr && interactionController->CanBoost();
+}
+bool PlayerController::IsRevivAble() const {
+    return interactionController != nullptr && interactionController->CanRevive();
+}
+
 bool PlayerController::IsHidingObjectSelected() const {
     auto* model = ModelController();
     return model != nullptr && model->IsHidingObjectExist();
@@ -271,6 +298,8 @@ void PlayerController::SetPlayerTeam() {
     if (currentPlayerTeam != Team::PlayerTeam::None)
         statsTracker->Hider().IncreasePlayerRoleChangeCount();
     currentPlayerTeam = team;
+    if (interactionController != nullptr)
+        interactionController->UpdateCurrentBooster();
     if (movementController != nullptr)
         movementController->UpdateMovement();
     ShowWeapon(equipmentPreset);

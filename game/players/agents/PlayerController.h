@@ -143,7 +143,15 @@ public:
     bool IsActivated() const { return isActivated; }
     bool IsStopMoving() const { return isStopMoving; }
     bool IsInteractAble() const;
-    bool IsTransToHidingObject() const { return false; }
+    // The player is, or is turning into, its prop.
+    bool IsTransToHidingObject() const;
+    // The interaction rules' guards, which the in-match controls also test before they send.
+    bool IsTrabsAble() const;
+    bool IsSelectAble() const;
+    bool IsCatchAble() const;
+    bool IsHitAble() const;
+    bool IsBoostAble() const;
+    bool IsRevivAble() const;
     bool IsHidingObjectSelected() const;
     bool IsMovable() const { return !isStopMoving && !isExploring && IsInteractAble(); }
     bool IsWalkAble() const { return IsMovable() && !IsTransToHidingObject(); }

@@ -9,6 +9,7 @@
 #include "game/match/view/CameraController.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Camera.h"
+#include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/input/InputData.h"
 #include "game/players/stats/CharacterStatsTracker.h"
@@ -82,6 +83,8 @@ void CharacterMovementController::Move(float deltaTime) {
     bool speedUpAllowed = !((!isSprinting && s > walkSpeed) || (isCrouching && s > crouchSpeed));
     if (m > kMovingLength && speedUpAllowed) {
         float target = isCrouching ? crouchSpeed : isSprinting ? sprintSpeed : walkSpeed;
+        if (const auto* status = playerController.GetStatusController())
+            target = status->CalculateStatusSpeedMultipliers(target);
         SetCurrentMoveSpeed(std::min(s + moveAcceleration * deltaTime, target));
     } else if (s > 0) {
         SetCurrentMoveSpeed(s - moveAcceleration * deltaTime);

@@ -1,6 +1,8 @@
 #include "game/stage/boosters/BoosterController.h"
 
+#include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/BoosterData.h"
+#include "game/players/input/InputController.h"
 
 namespace Korvel::Hushling::Booster {
 
@@ -8,8 +10,11 @@ BoosterController::BoosterController(Gameplay::GameplayController* gameplayContr
     : gameplayController(gameplayController) {}
 BoosterController::~BoosterController() = default;
 
-Utilities::Guid BoosterController::InputBooster(const std::string& /*playerId*/, const std::string& /*boosterId*/) {
-    return Utilities::Guid::NewGuid();
+Utilities::Guid BoosterController::InputBooster(const std::string& playerId, const std::string& boosterId) {
+    Utilities::Guid actionId = Utilities::Guid::NewGuid();
+    if (auto* input = ::Korvel::Utilities::SharedContext::Get<GameInput::InputController>())
+        input->Boost(playerId, boosterId, actionId);
+    return actionId;
 }
 void BoosterController::ActivateBooster(const Utilities::Guid& /*actionId*/, Players::PlayerController* /*player*/,
                                         std::shared_ptr<const GameData::BoosterData> /*boosterData*/) {}
