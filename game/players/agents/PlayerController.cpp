@@ -249,6 +249,10 @@ bool PlayerController::IsInteractAble() const {
            (!interactionController->IsDying() && !interactionController->IsInteracting());
 }
 
+bool PlayerController::IsSelectAble() const {
+    return interactionController != nullptr && interactionController->CanSelect();
+}
+
 bool PlayerController::IsHidingObjectSelected() const {
     auto* model = ModelController();
     return model != nullptr && model->IsHidingObjectExist();

@@ -145,6 +145,8 @@ public:
     bool IsInteractAble() const;
     bool IsTransToHidingObject() const { return false; }
     bool IsHidingObjectSelected() const;
+    // The interaction rules allow a hiding-object pick now.
+    bool IsSelectAble() const;
     bool IsMovable() const { return !isStopMoving && !isExploring && IsInteractAble(); }
     bool IsWalkAble() const { return IsMovable() && !IsTransToHidingObject(); }
     bool IsCrouchAble() const { return IsMovable() && IsTransToHidingObject(); }
