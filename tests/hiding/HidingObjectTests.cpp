@@ -188,7 +188,7 @@ TEST(HidingObjectChoice, ASmallPoolRefillsFromTheLastOfferButNeverWithAPick) {
 }
 
 void SignIn(int gold) {
-    Generic::NetworkBackend::EventResponseModel<PlayerModel> player;
+    Korvel::Generic::NetworkBackend::EventResponseModel<NetworkBackend::PlayerModel> player;
     std::string error;
     const std::string json =
         R"({"IsSuccess": true, "Data": {"Id": "me", "Name": "Me", "Wallet": {"Gold": )" + std::to_string(gold) + "}}}";

@@ -126,7 +126,7 @@ private:
     HidingObjectList hidingObjectChoices;
     std::vector<std::string> previousHidingObjectChoicesId;
     std::string selectedObjectId;
-    Utilities::DataTable<int32_t, GameData::RerollHidingObjectData> rerollHidingObjectData;
+    Utilities::OrderedMap<int32_t, GameData::RerollHidingObjectData> rerollHidingObjectData;
     bool canReroll = true;
     int32_t rerollCount = 0;
     std::shared_ptr<NetworkBackend::RerollHidingObjectBackendRequest> rerollHidingObjectBackendRequest;
