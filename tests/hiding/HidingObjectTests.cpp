@@ -45,30 +45,35 @@ TEST(HidingObjectChoice, TheLocalHiderGetsDistinctOffersThatNeverRepeatTheLastOn
     }
     EXPECT_EQ(Ids(m.hiding->HidingObjectChoices()), m.offers[0]);
 
-    // A pick leaves the pool for the match; every new offer differs from the one before and lacks the pick.
-    const std::string picked = m.offers[0][1];
-    ASSERT_NE(m.hiding->SelectHidingObject(picked, false), nullptr);
-    EXPECT_EQ(m.hiding->SelectedObjectId(), picked);
-    EXPECT_EQ(std::count(m.hiding->Pool().begin(), m.hiding->Pool().end(), picked), 0);
-    for (int draw = 0; draw < 12; ++draw) {
+    // Every new offer (a reroll's) differs from the one before.
+    for (int draw = 0; draw < 6; ++draw) {
         m.Redraw();
         ASSERT_EQ(m.offers.back().size(), 3u);
         EXPECT_FALSE(Shares(m.offers.back(), m.offers[m.offers.size() - 2])) << "draw " << draw;
-        EXPECT_EQ(std::count(m.offers.back().begin(), m.offers.back().end(), picked), 0) << "draw " << draw;
     }
+    // A pick leaves the pool for the match, and the hider who picked is not auto-picked when the window closes.
+    const std::string picked = m.offers.back()[1];
+    ASSERT_NE(m.hiding->SelectHidingObject(picked, false), nullptr);
+    EXPECT_EQ(m.hiding->SelectedObjectId(), picked);
+    EXPECT_EQ(std::count(m.hiding->Pool().begin(), m.hiding->Pool().end(), picked), 0);
     // The random objects for the decoy come from the pool, which they leave as it was.
     const auto poolBefore = m.hiding->Pool();
     for (int i = 0; i < 20; ++i)
         EXPECT_NE(m.hiding->GetRandomHidingObject()->ID, picked);
     EXPECT_EQ(m.hiding->Pool(), poolBefore);
 
-    // The second preparation phase offers anew (the earlier pick was recorded, so nothing was auto-picked).
+    // The second preparation phase offers anew, never the pick.
     const size_t before = m.offers.size();
     ASSERT_TRUE(m.RunUntilState(GameplayState::PreNight1));
     ASSERT_TRUE(m.RunUntil([&] { return m.offers.size() > before; }));
+    EXPECT_TRUE(m.Selects().empty());
     EXPECT_TRUE(m.hiding->SelectedObjectId().empty()) << "a new window has no pick yet";
     EXPECT_FALSE(Shares(m.offers.back(), m.offers[before - 1]));
-    EXPECT_TRUE(m.Selects().empty()) << "a hider who picked is not auto-picked when the window closes";
+    for (int draw = 0; draw < 12; ++draw) {
+        m.Redraw();
+        EXPECT_EQ(std::count(m.offers.back().begin(), m.offers.back().end(), picked), 0) << "draw " << draw;
+        EXPECT_FALSE(Shares(m.offers.back(), m.offers[m.offers.size() - 2])) << "draw " << draw;
+    }
 }
 
 TEST(HidingObjectChoice, AHiderWhoDidNotPickGetsTheFirstOfferWhenTheWindowClosesAndAStaleCloseIsOnlyLogged) {
@@ -132,7 +137,8 @@ TEST(HidingObjectChoice, NoOfferReachesASeekerOrAGhost) {
     ASSERT_EQ(ghost.offers.size(), 1u);
     ghost.game.Root()->GetTeamController()->SwitchPlayerTeam("me");
     ASSERT_TRUE(ghost.RunUntil([&] { return ghost.Me()->IsGhost(); }, 60));
-    ASSERT_TRUE(ghost.RunUntilState(GameplayState::PlayNight1));
+    // The last hider gone ends the match, so the next preparation phase's start is raised here.
+    ghost.gameplay->PreStateStarted.Invoke();
     EXPECT_EQ(ghost.offers.size(), 1u);
 }
 
@@ -172,10 +178,12 @@ TEST(HidingObjectChoice, ASmallPoolRefillsFromTheLastOfferButNeverWithAPick) {
             for (const auto& id : offer)
                 EXPECT_TRUE(m.hiding->GetHidingObjectData(id)->IsActive);
             // The objects not offered last time are always in the new offer.
-            for (const auto& id : m.hiding->Pool())
+            for (const auto& id : m.hiding->Pool()) {
                 if (std::find(m.offers[before - 1].begin(), m.offers[before - 1].end(), id) ==
-                    m.offers[before - 1].end())
+                    m.offers[before - 1].end()) {
                     EXPECT_EQ(std::count(offer.begin(), offer.end(), id), 1) << id;
+                }
+            }
         }
     }
     // No object at all: nothing offered, nothing auto-picked when the window closes.

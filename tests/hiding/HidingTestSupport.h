@@ -87,8 +87,9 @@ struct HidingMatch {
         EXPECT_TRUE(game.Root()->GetStateController()->ChangeState(static_cast<int>(GameStateType::MainMenu)));
         auto* data = SharedContext::Get<GameData::GameDataManager>();
         EXPECT_TRUE(data->ParseDocument(kShortMatch));
-        if (!extraData.empty())
+        if (!extraData.empty()) {
             EXPECT_TRUE(data->ParseDocument(extraData));
+        }
         game.Root()->GetGameModeController()->SelectMode(GameMode::GameModes::Story);
         Team::TeamController* teams = game.Root()->GetTeamController();
         teams->AssignLocalPlayerId("me");
@@ -127,9 +128,10 @@ struct HidingMatch {
         std::vector<std::pair<std::string, bool>> selects;
         GameInput::InputController::InputQueue inputs;
         if (SharedContext::Get<GameInput::InputController>()->TryGetInputs("me", inputs))
-            for (const auto& record : inputs)
+            for (const auto& record : inputs) {
                 if (const auto* select = dynamic_cast<const GameInput::SelectInputData*>(record.get()))
                     selects.emplace_back(select->HidingObjectId, select->IsAutoSelect);
+            }
         return selects;
     }
     // A successful reroll answer: new offers at once.

@@ -89,10 +89,12 @@ struct HidingGame {
         std::vector<std::pair<std::string, bool>> selects;
         g.As(i, [&] {
             GameInput::InputController::InputQueue inputs;
-            if (SharedContext::Get<GameInput::InputController>()->TryGetInputs(g.peers[i]->id, inputs))
-                for (const auto& record : inputs)
+            if (SharedContext::Get<GameInput::InputController>()->TryGetInputs(g.peers[i]->id, inputs)) {
+                for (const auto& record : inputs) {
                     if (const auto* select = dynamic_cast<const GameInput::SelectInputData*>(record.get()))
                         selects.emplace_back(select->HidingObjectId, select->IsAutoSelect);
+                }
+            }
         });
         return selects;
     }
