@@ -124,6 +124,8 @@ TEST(HidingScenario, OnlyHidersGetOffersAndEveryHiderEndsThePhaseAsAPropOnEveryC
     ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PlayDay1; }); }, 10));
     ASSERT_TRUE(g.RunUntil([&] { return h.AllClosed({0, 1, 2, 3}); }, 2));
     EXPECT_FALSE(h.watch[0].waitingAtClose) << "the master publishes in the frame it leaves the phase";
+    for (int i : {1, 2, 3})
+        EXPECT_TRUE(h.watch[i].waitingAtClose) << "client " << i << " waits for the master's record";
     for (int i = 0; i < kClients; ++i) {
         EXPECT_EQ(h.Hiding(i)->CurrentSelectionState(), GameplayState::PreDay1) << "client " << i;
         EXPECT_FALSE(h.Hiding(i)->IsWaitingToVerify()) << "client " << i;

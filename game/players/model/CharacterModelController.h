@@ -74,7 +74,7 @@ public:
     // destroyed at once; a name the catalogue does not know (or whose template is no prop) leaves no prop, logged
     // with the player's id. The copy is marked as the local player's own on the owner's client only.
     void LoadHidingObject(const std::string& name);
-    // The prop load under way (done when none is).
+    // The latest prop load (an empty task before the first).
     const Engine::Task<>& HidingObjectLoading() const { return propLoading; }
     // Body parts hidden, the prop container shown.
     void ShowHidingObject();
