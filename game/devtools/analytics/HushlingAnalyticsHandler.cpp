@@ -52,6 +52,14 @@ void HushlingAnalyticsHandler::SendGenericErrorPopup(const std::string& errorCod
     Send("Generic_errorPopup errorCode=" + errorCode, "SendGenericErrorPopup");
 }
 
+void HushlingAnalyticsHandler::SendRegularMatchObjectSelection(const RegularMatchObjectSelectionParam& param) {
+    Send("Gameplay_matchAction_RegularMatchObjectSelection matchID=" + param.MatchID + " playerRole=" +
+             ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(param.PlayerRole)) +
+             " gamePhase=" + param.GamePhase + " rerollCount=" + std::to_string(param.RerollCount) +
+             " objectSelect=" + param.ObjectSelect + " autoPick=" + (param.IsAutoPick ? "true" : "false"),
+         "SendRegularMatchObjectSelection");
+}
+
 void HushlingAnalyticsHandler::Flush() {
     flushed = sent.size();
     Utilities::DebugLogHelper::Log("[HushlingAnalyticsHandler] Flush : " + std::to_string(flushed) + " event(s)");

@@ -15,6 +15,16 @@ struct HushlingAnalyticsManager {
     bool IsNewUser = false;
 };
 
+// The parameters of a hiding-object pick.
+struct RegularMatchObjectSelectionParam {
+    std::string MatchID;
+    Team::PlayerRole PlayerRole = Team::PlayerRole::None;
+    std::string GamePhase;
+    int RerollCount = 0;
+    std::string ObjectSelect;
+    bool IsAutoPick = false;
+};
+
 // The single sender of analytics events, registered while it exists. This platform has no analytics service: an
 // event is kept in SentEvents, in the order sent (its name, then its parameters), and written to the development
 // log; Flush hands over what was sent so far, which here only logs.
@@ -28,6 +38,9 @@ public:
     void SendMatchResumeRegularMatch(const std::string& matchId, Team::PlayerRole playerRole, int pauseTime);
     // "Generic_errorPopup" with "errorCode": the code as asked, before any fallback to the default one.
     void SendGenericErrorPopup(const std::string& errorCode);
+    // "Gameplay_matchAction_RegularMatchObjectSelection" with "matchID", "playerRole" (lower case), "gamePhase",
+    // "rerollCount", "objectSelect" and "autoPick".
+    void SendRegularMatchObjectSelection(const RegularMatchObjectSelectionParam& param);
     void Flush();
 
     HushlingAnalyticsManager& Manager() { return manager; }

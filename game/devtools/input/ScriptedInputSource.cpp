@@ -14,6 +14,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "game/match/gamedata/HidingObjectData.h"
+#include "game/match/rules/HidingObjectController.h"
 #include "platform/render/Camera.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Hushling::DevTools::ScriptedInputSource,
@@ -123,6 +125,10 @@ ScriptStep ReadStep(const Json& json) {
     } else if (name == "select") {
         step.kind = ScriptStep::Kind::Select;
         step.id = Text(json, "id");
+    } else if (name == "select-first") {
+        step.kind = ScriptStep::Kind::SelectFirst;
+    } else if (name == "reroll") {
+        step.kind = ScriptStep::Kind::Reroll;
     } else if (name == "catch") {
         step.kind = ScriptStep::Kind::Catch;
     } else if (name == "boost") {
@@ -175,6 +181,7 @@ void ScriptedInputSource::Restart() {
     stepTime = 0;
     sentIdle = true;
     wanderTurnIn = 0;
+    rerollProgress = RerollProgress::None;
 }
 
 void ScriptedInputSource::Update() {
@@ -303,6 +310,35 @@ bool ScriptedInputSource::RunStep(const ScriptStep& step, float deltaTime) {
         case ScriptStep::Kind::Select:
             input->Select(playerId, step.id, false);
             return true;
+        case ScriptStep::Kind::SelectFirst: {
+            auto* hiding = gameplay->GetHidingObjectController();
+            if (hiding == nullptr || hiding->HidingObjectChoices().empty())
+                return false;
+            input->Select(playerId, hiding->HidingObjectChoices().front()->ID, false);
+            return true;
+        }
+        case ScriptStep::Kind::Reroll: {
+            auto* hiding = gameplay->GetHidingObjectController();
+            if (rerollProgress == RerollProgress::Answered) {
+                rerollProgress = RerollProgress::None;
+                return true;
+            }
+            if (rerollProgress == RerollProgress::Asked || hiding == nullptr || hiding->HidingObjectChoices().empty())
+                return false;
+            if (!hiding->CanReroll()) {
+                Engine::Log::Warning("ScriptedInputSource: no reroll is left; the step ends");
+                return true;
+            }
+            rerollProgress = RerollProgress::Asked;
+            Engine::Ref<ScriptedInputSource> self(this);
+            auto answered = [self] {
+                if (auto* source = self.Get())
+                    source->rerollProgress = RerollProgress::Answered;
+            };
+            hiding->Reroll([answered](bool, const Currency::CurrencyId&, int32_t) { answered(); },
+                           [answered](bool) { answered(); });
+            return false;
+        }
         case ScriptStep::Kind::Catch:
             input->Catch(playerId);
             return true;

@@ -14,7 +14,8 @@ namespace Korvel::Hushling::DevTools {
 // One step of a scripted player. Waits end when their state is entered or their seconds have passed; Walk and
 // Stand last their seconds; the actions are sent once.
 struct ScriptStep {
-    enum class Kind { WaitState, WaitSeconds, Walk, WalkTo, WalkToPlayer, Wander, Stand, Transform, Select, Catch, Boost };
+    enum class Kind { WaitState, WaitSeconds, Walk, WalkTo, WalkToPlayer, Wander, Stand, Transform, Select, SelectFirst, Reroll, Catch,
+                      Boost };
     Kind kind = Kind::WaitSeconds;
     int state = 0;            // WaitState: the gameplay state to wait for
     float seconds = 0;          // WaitSeconds, Walk, Wander, Stand; WalkTo and WalkToPlayer: the longest walk
@@ -29,8 +30,9 @@ struct InputScript {
 
     // Reads {"players": {"<id>": [{"step": "walk", "direction": [x, z], "seconds": s}, ...]}}. Steps: "waitState"
     // (state), "wait" (seconds), "walk" (direction, seconds), "walkTo" (point [x, z], seconds), "walkToPlayer"
-    // (player, seconds), "wander" (seed, seconds), "stand" (seconds), "transform", "select" (id), "catch",
-    // "boost" (id). A walk to a point or a player ends within half a unit of it or after its seconds. A text with an unknown step or a bad value is refused whole, the
+    // (player, seconds), "wander" (seed, seconds), "stand" (seconds), "transform", "select" (id), "select-first"
+    // (the first hiding object offered, once an offer is there), "reroll" (new offers bought once an offer is there;
+    // the step ends with the backend's answer), "catch", "boost" (id). A walk to a point or a player ends within half a unit of it or after its seconds. A text with an unknown step or a bad value is refused whole, the
     // reason in `error`.
     static bool TryParse(std::string_view text, InputScript& script, std::string& error);
 };
@@ -63,6 +65,8 @@ private:
     std::uint32_t wanderState = 0;
     Engine::Vector3 wanderDirection;
     float wanderTurnIn = 0;
+    enum class RerollProgress { None, Asked, Answered };
+    RerollProgress rerollProgress = RerollProgress::None;
 };
 
 }  // namespace Korvel::Hushling::DevTools

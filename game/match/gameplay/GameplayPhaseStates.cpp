@@ -4,6 +4,7 @@
 #include "game/core/sound/SoundPlayerHelper.h"
 #include "game/match/gameplay/GameplayController.h"
 #include "game/match/gameplay/GameplayStateController.h"
+#include "game/match/rules/HidingObjectController.h"
 #include "game/stage/buildings/ExploreStageController.h"
 
 namespace Korvel::Hushling::Gameplay {
@@ -35,6 +36,8 @@ void GameplayPreDay1State::Tail() {
 void GameplayPreDay1State::Exit() {
     if (auto* explore = gameplayController->GetExploreStageController())
         explore->EndExplore();
+    if (auto* hiding = gameplayController->GetHidingObjectController())
+        hiding->SendVerifyHidingObject();
 }
 
 void GameplayPlayDay1State::Initialize() {
@@ -49,6 +52,11 @@ void GameplayPreNight1State::Initialize() {
 }
 void GameplayPreNight1State::Tail() {
     SoundPlayerHelper::Play(&SoundID::BGM_GameplayNight);
+}
+
+void GameplayPreNight1State::Exit() {
+    if (auto* hiding = gameplayController->GetHidingObjectController())
+        hiding->SendVerifyHidingObject();
 }
 
 void GameplayPlayNight1State::Initialize() {

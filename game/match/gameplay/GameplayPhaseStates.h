@@ -17,7 +17,7 @@ protected:
     // Opens the explore view (the local seeker's client only), takes the match's start time and frame, then plays
     // the day music.
     void Tail() override;
-    // Closes the explore view.
+    // Closes the explore view and the hiding-object choice window.
     void Exit() override;
 };
 
@@ -39,6 +39,8 @@ public:
 
 protected:
     void Tail() override;
+    // Closes the hiding-object choice window.
+    void Exit() override;
 };
 
 class GameplayPlayNight1State final : public BaseGameplayWithTransitionState {

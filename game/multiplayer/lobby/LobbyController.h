@@ -26,6 +26,13 @@ public:
     // The player id of another player who left the room.
     Engine::Event<const std::string&> OtherPlayerLeft;
     void Dispose() {}
+    // The room's backend match id and its selected map id; empty outside a started match.
+    const std::string& GetMatchId() const { return matchId; }
+    const std::string& GetMapId() const { return mapId; }
+
+private:
+    std::string matchId;
+    std::string mapId;
 };
 
 // The owner of the room flow: it builds its room controller, carries the connection events that the root follows

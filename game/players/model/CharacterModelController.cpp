@@ -3,6 +3,7 @@
 #include "game/core/assets/AssetManager.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/WeaponData.h"
+#include "game/match/rules/HidingPropController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/equipment/EquipmentPreset.h"
 #include "game/players/weapons/WeaponController.h"
@@ -18,11 +19,20 @@ HUSHLING_REGISTER_COMPONENT(CharacterModelController, "Korvel.Hushling.Character
 
 void CharacterModelController::Fields(Engine::FieldVisitor& visitor) {
     visitor("weaponContainer", weaponContainer);
+    visitor("hidingObjectContainer", hidingObjectContainer);
+    visitor("characterModelParts", characterModelParts);
 }
 
 void CharacterModelController::Init(Players::PlayerController* value) {
     player.Reset(value);
     backupLayer = gameObject()->layer();
+    ShowCharacter();
+}
+
+Engine::Transform* CharacterModelController::HidingObjectContainer() {
+    if (auto* container = hidingObjectContainer.Get())
+        return &container->transform();
+    return transform().Find(HidingObjectContainerName);
 }
 
 Engine::Transform* CharacterModelController::WeaponContainer() {
@@ -77,19 +87,95 @@ void CharacterModelController::ShowWeapon(bool isShow) {
         weapon->SetActive(isShow);
 }
 
-void CharacterModelController::ShowCharacter() {
-    isCharacterShown = true;
+void CharacterModelController::SetActiveObjects(bool isBodyShown, bool isPropShown) {
+    isCharacterShown = isBodyShown;
+    isHidingObjectShown = isPropShown;
+    for (auto& part : characterModelParts)
+        if (auto* object = part.Get())
+            object->SetActive(isBodyShown);
+    if (Engine::Transform* container = HidingObjectContainer())
+        container->gameObject()->SetActive(isPropShown);
 }
 
-void CharacterModelController::LoadHidingObject(const std::string& /*name*/) {}
+void CharacterModelController::ShowCharacter() {
+    SetActiveObjects(true, false);
+}
 
 void CharacterModelController::ShowHidingObject() {
-    isCharacterShown = false;
+    SetActiveObjects(false, true);
 }
 
 void CharacterModelController::HideAllObject() {
-    isCharacterShown = false;
+    SetActiveObjects(false, false);
     ShowWeapon(false);
+}
+
+bool CharacterModelController::IsHidingObjectExist() const {
+    return hidingObject.Get() != nullptr;
+}
+
+HidingObject::HidingPropController* CharacterModelController::HidingObject() const {
+    return hidingObject.Get();
+}
+
+void CharacterModelController::SetActiveHidingObjectLightVfx(bool isDay) {
+    if (auto* prop = hidingObject.Get())
+        prop->SetActiveLight(isDay);
+}
+
+void CharacterModelController::SetActiveHONavMeshObstacle(bool isActive) {
+    if (auto* prop = hidingObject.Get())
+        prop->SetActiveNavMeshObstacle(isActive);
+}
+
+void CharacterModelController::LoadHidingObject(const std::string& name) {
+    if (auto* worn = hidingObject.Get())
+        worn->Destroy();
+    hidingObject.Reset();
+    // A load still under way is not stopped: its copy comes back to a stale generation and is destroyed then.
+    propLoading = LoadHidingObjectAsync(name, ++propGeneration);
+}
+
+Engine::Task<> CharacterModelController::LoadHidingObjectAsync(std::string name, unsigned generation) {
+    auto keepAlive = KeepAlive();
+    const std::string who = player ? player->PlayerId() : std::string("(no player)");
+    auto* assets = ::Korvel::Utilities::SharedContext::Get<::Korvel::AssetManagement::AssetManager>();
+    Engine::Transform* container = HidingObjectContainer();
+    if (name.empty() || assets == nullptr || container == nullptr) {
+        Engine::Log::Error("CharacterModelController: player " + who + " wears no prop: " +
+                           (name.empty()           ? std::string("no prop name")
+                            : assets == nullptr    ? "no asset manager to load \"" + name + "\""
+                                                   : "no prop container for \"" + name + "\""));
+        co_return;
+    }
+    Engine::Ref<Engine::GameObject> copy;
+    try {
+        auto making = assets->Instantiate(name, container);
+        copy = co_await making;
+    } catch (const std::exception& e) {
+        Engine::Log::Error("CharacterModelController: player " + who + " wears no prop: \"" + name +
+                           "\" could not be made: " + e.what());
+        co_return;
+    }
+    Engine::GameObject* live = copy.Get();
+    if (IsDestroyed() || generation != propGeneration) {
+        if (live != nullptr)
+            Engine::Object::Destroy(live);
+        co_return;
+    }
+    auto* prop = live != nullptr ? live->GetComponent<HidingObject::HidingPropController>() : nullptr;
+    if (prop == nullptr) {
+        Engine::Log::Error("CharacterModelController: player " + who + " wears no prop: \"" + name +
+                           "\" is no prop template");
+        if (live != nullptr)
+            Engine::Object::Destroy(live);
+        co_return;
+    }
+    hidingObject.Reset(prop);
+    prop->SetActiveTransparent(player && player->IsLocalPlayer());
+    if (Engine::Transform* seat = HidingObjectContainer())
+        prop->SetLayer(seat->gameObject()->layer());
+    prop->SetActiveNavMeshObstacle(true);
 }
 
 void CharacterModelController::SetMappingLayer(bool isEnter, const std::string& layer) {

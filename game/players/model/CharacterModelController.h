@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/players/weapons/ITransparentNotifier.h"
 #include "platform/engine/Component.h"
@@ -19,20 +20,27 @@ class PlayerController;
 namespace Korvel::Hushling::Weapon {
 class WeaponController;
 }
+namespace Korvel::Hushling::HidingObject {
+class HidingPropController;
+}
 
 namespace Korvel::Hushling::Character {
 
-// What the character shows: the weapon in its hand (a copy of the loadout's weapon template under
-// "WeaponContainer"), the seeker and warning signs, the prop a hider hides as, and the rendering layers inside a
-// building. Main thread only.
+// What the character shows: its body or the prop a hider hides as (a copy of a prop template under
+// "HidingObjectContainer"), the weapon in its hand (a copy of the loadout's weapon template under
+// "WeaponContainer"), the seeker and warning signs, and the rendering layers inside a building. Main thread only.
 class CharacterModelController : public Engine::Component, public Weapon::ITransparentNotifier {
 public:
     static constexpr const char* WeaponContainerName = "WeaponContainer";
+    static constexpr const char* HidingObjectContainerName = "HidingObjectContainer";
 
-    // Editor fields: weaponContainer (child object of the character).
+    // Editor fields: weaponContainer, hidingObjectContainer (child objects of the character), characterModelParts
+    // (the objects of the body).
     void Fields(Engine::FieldVisitor& visitor) override;
 
     Engine::Ref<Engine::GameObject> weaponContainer;
+    Engine::Ref<Engine::GameObject> hidingObjectContainer;
+    std::vector<Engine::Ref<Engine::GameObject>> characterModelParts;
 
     void Init(Players::PlayerController* player);
     // A copy of the preset's weapon template under the weapon container and its WeaponController; an empty Ref
@@ -57,17 +65,30 @@ public:
     bool IsWarningSignShown() const { return isWarningSignShown; }
     float WarningSignTimeout() const { return warningSignTimeout; }
 
-    bool IsHidingObjectExist() const { return false; }
-    // Replaces the prop the character wears with a copy of the prop template of that name.
+    // A prop is worn.
+    bool IsHidingObjectExist() const;
+    // The prop worn; null when none.
+    HidingObject::HidingPropController* HidingObject() const;
+    // Replaces the prop the character wears with a copy of the prop template of that name, made asynchronously
+    // under the prop container. A copy that arrives after the character went, or after a newer load began, is
+    // destroyed at once; a name the catalogue does not know (or whose template is no prop) leaves no prop, logged
+    // with the player's id. The copy is marked as the local player's own on the owner's client only.
     void LoadHidingObject(const std::string& name);
-    // Body parts hidden, the prop shown.
+    // The latest prop load (an empty task before the first).
+    const Engine::Task<>& HidingObjectLoading() const { return propLoading; }
+    // Body parts hidden, the prop container shown.
     void ShowHidingObject();
     void ShowGhostSign(bool isShow) { isGhostSignShown = isShow; }
     bool IsGhostSignShown() const { return isGhostSignShown; }
-    void SetActiveHidingObjectLightVfx(bool isDay) { isDayLight = isDay; }
+    // Passed on to the prop's lights and obstacle when a prop is worn.
+    void SetActiveHidingObjectLightVfx(bool isDay);
+    void SetActiveHONavMeshObstacle(bool isActive);
+    // Body parts shown, the prop container hidden.
     void ShowCharacter();
+    // Body parts and prop container hidden.
     void HideAllObject();
     bool IsCharacterShown() const { return isCharacterShown; }
+    bool IsHidingObjectShown() const { return isHidingObjectShown; }
     // Inside a building the character draws on the building's mapping layer; outside on its own again.
     void SetMappingLayer(bool isEnter, const std::string& mappingLayer);
     void SetBackupLayer();
@@ -75,15 +96,21 @@ public:
 
 private:
     Engine::Transform* WeaponContainer();
+    Engine::Transform* HidingObjectContainer();
+    void SetActiveObjects(bool isBodyShown, bool isPropShown);
+    Engine::Task<> LoadHidingObjectAsync(std::string name, unsigned generation);
 
     Engine::Ref<Players::PlayerController> player;
     Engine::Ref<Engine::GameObject> weaponObject;
+    Engine::Ref<HidingObject::HidingPropController> hidingObject;
+    Engine::Task<> propLoading;
+    unsigned propGeneration = 0;
+    bool isHidingObjectShown = false;
     bool isWeaponShown = false;
     bool isSeekerSignShown = false;
     bool isGhostSignShown = false;
     bool isWarningSignShown = false;
     float warningSignTimeout = 0;
-    bool isDayLight = true;
     bool isCharacterShown = true;
     int backupLayer = 0;
     std::string mappingLayer;
