@@ -52,6 +52,20 @@ void HushlingAnalyticsHandler::SendGenericErrorPopup(const std::string& errorCod
     Send("Generic_errorPopup errorCode=" + errorCode, "SendGenericErrorPopup");
 }
 
+void HushlingAnalyticsHandler::SendRegularMatchBoosterUse(const RegularMatchBoosterUseParam& param) {
+    Send("Gameplay_matchAction_RegularMatchBoosterUse matchID=" + param.MatchID + " playerRole=" +
+             ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(param.PlayerRole)) +
+             " boosterID=" + param.BoosterID + " remainingAmount=" + std::to_string(param.RemainingAmount),
+         "SendRegularMatchBoosterUse");
+}
+
+void HushlingAnalyticsHandler::SendRegularMatchBoosterEnd(const RegularMatchBoosterEndParam& param) {
+    Send("Gameplay_matchAction_RegularMatchBoosterEnd matchID=" + param.MatchID + " playerRole=" +
+             ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(param.PlayerRole)) +
+             " boosterID=" + param.BoosterID + " isSuccess=" + (param.IsSuccess ? "true" : "false"),
+         "SendRegularMatchBoosterEnd");
+}
+
 void HushlingAnalyticsHandler::Flush() {
     flushed = sent.size();
     Utilities::DebugLogHelper::Log("[HushlingAnalyticsHandler] Flush : " + std::to_string(flushed) + " event(s)");
