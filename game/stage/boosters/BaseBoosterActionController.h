@@ -73,7 +73,7 @@ public:
     // The user; null once its object is gone.
     Players::PlayerController* Player() const { return playerController.Get(); }
     // Whether this client is the room's master now (always in single player).
-    bool IsMasterClient() const;
+    virtual bool IsMasterClient() const;
     // Whether the user is this client's player.
     bool IsLocalUser() const;
 

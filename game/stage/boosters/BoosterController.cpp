@@ -69,16 +69,25 @@ std::unique_ptr<BaseBoosterActionController> BoosterController::GetBoosterAction
 
 void BoosterController::ActivateBooster(const Utilities::Guid& actionId, Players::PlayerController* player,
                                         std::shared_ptr<const GameData::BoosterData> boosterData) {
-    auto action = GetBoosterActionController(actionId, gameplayController, player, std::move(boosterData));
-    if (action == nullptr || Find(actionId) != nullptr)
-        return;
+    AddAction(GetBoosterActionController(actionId, gameplayController, player, std::move(boosterData)));
+}
+
+bool BoosterController::AddAction(std::unique_ptr<BaseBoosterActionController> action) {
+    if (action == nullptr || Find(action->BoosterActionId()) != nullptr)
+        return false;
+    const Utilities::Guid actionId = action->BoosterActionId();
     BaseBoosterActionController* made = action.get();
     activatedBooster.push_back({actionId, std::move(action), false});
+    ++walking;
     made->Init();
-    // A use can end while it starts (no room to spawn in, an early end applied at once).
+    --walking;
+    // A use can end while it starts (an early end applied at once).
     if (made->IsDeactivated())
         if (Entry* entry = Find(actionId))
             Remove(*entry);
+    if (walking == 0)
+        Compact();
+    return true;
 }
 
 BoosterController::Entry* BoosterController::Find(const Utilities::Guid& actionId) {

@@ -47,6 +47,8 @@ public:
     // record, a kind without an action or an id already held makes nothing.
     void ActivateBooster(const Utilities::Guid& actionId, Players::PlayerController* player,
                          std::shared_ptr<const GameData::BoosterData> boosterData);
+    // Enters an action under its own id after its Init; false (nothing entered) for none or an id already held.
+    bool AddAction(std::unique_ptr<BaseBoosterActionController> action);
     // The use's early end on this client; an id not held does nothing.
     void DeactivateBooster(const Utilities::Guid& actionId);
     // The use's booster object reached this client; an id not held does nothing.
