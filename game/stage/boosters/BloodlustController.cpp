@@ -5,6 +5,7 @@
 #include "game/match/gameplay/GameplayController.h"
 #include "game/stage/boosters/BoosterAgentController.h"
 #include "game/stage/boosters/BoosterNetworkData.h"
+#include "game/stage/boosters/BoosterRpcController.h"
 #include "game/stage/boosters/BoosterType.h"
 #include "game/stage/clues/ClueController.h"
 #include "platform/engine/ComponentRegistry.h"

@@ -9,6 +9,7 @@
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/stage/boosters/BoosterAgentController.h"
 #include "game/stage/boosters/BoosterNetworkData.h"
+#include "game/stage/boosters/BoosterRpcController.h"
 #include "game/stage/boosters/BoosterType.h"
 #include "game/stage/boosters/IScannerHandler.h"
 #include "platform/engine/ComponentRegistry.h"
