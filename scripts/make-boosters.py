@@ -42,8 +42,8 @@ BLOCKING_TAG = "Obstacle"
 SCANNER_RADIUS = 4.0
 FLASHBANG_RADIUS = 6.0
 FLASHBANG_BLAST = 0.5
-# The walkable area of the stages, corner to corner (x and z).
-SECONDWIND_CORNERS = ((10.0, 0.0, -10.0), (-50.0, 0.0, 30.0))
+# Corners inside the walkable area the stages share (their floor spans -15 to 15 on x and z, walls on the edge).
+SECONDWIND_CORNERS = ((12.0, 0.0, -12.0), (-12.0, 0.0, 12.0))
 
 
 def guid_of(address):

@@ -6,17 +6,22 @@
 #include "game/players/input/InputController.h"
 #include "game/stage/boosters/BaseBoosterActionController.h"
 #include "game/stage/boosters/BloodlustController.h"
+#include "game/stage/boosters/BoosterAgentController.h"
 #include "game/stage/boosters/BoosterType.h"
 #include "game/stage/boosters/DecoyController.h"
 #include "game/stage/boosters/FlashbangController.h"
 #include "game/stage/boosters/ScannerController.h"
 #include "game/stage/boosters/SecondWindController.h"
 #include "platform/engine/Log.h"
+#include "platform/rooms/RoomNetwork.h"
 
 namespace Korvel::Hushling::Booster {
 
 BoosterController::BoosterController(Gameplay::GameplayController* gameplayController)
     : gameplayController(gameplayController) {
+    // Every client builds the copies of the master's booster agents from this one template.
+    if (auto* network = Platform::Rooms::RoomNetwork::Current())
+        network->AllowTemplate(BoosterAgentController::AgentTemplateName);
     Subscribe();
 }
 
