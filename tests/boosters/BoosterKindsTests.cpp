@@ -171,7 +171,6 @@ TEST(BoosterAgent, CallsBeforeTheEndpointIsReadyAreHeldAndForgedOnesChangeNothin
         std::string argument;
         bool master, owner;
     };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::string end = Hushling::Network::DeactivateBoosterActionData(id).Serialize();
     const std::vector<Case> forged = {
         {"end from a plain client", Rpc::RpcDeactivateActionBooster, end, false, false},
@@ -185,7 +184,6 @@ TEST(BoosterAgent, CallsBeforeTheEndpointIsReadyAreHeldAndForgedOnesChangeNothin
          R"({"$type": "Korvel.Hushling.Network.ActiveWarningSignActionData, HushlingGame", "IsActive": true, "Timeout": "NaN"})",
          true, false},
     };
-    (void)nan;
     const int refusedBefore = agent->GetBoosterRpcController()->RefusedCallCount();
     for (const auto& c : forged) {
         SCOPED_TRACE(c.name);
@@ -341,8 +339,9 @@ TEST(Flashbang, TheMasterBlindsTheSeekersAndGhostsInSightOnly) {
         ASSERT_NE(flashbang, nullptr);
         ASSERT_TRUE(w.FramesUntil([&] { return flashbang->IsFlashbangExploded(); }));
         EXPECT_EQ(flashbang->Targets().size(), c.blinded ? 1u : 0u);
-        if (c.blinded)
+        if (c.blinded) {
             EXPECT_EQ(flashbang->Targets()[0].Get(), target);
+        }
     }
 }
 

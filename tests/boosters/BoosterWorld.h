@@ -81,8 +81,9 @@ struct World {
         data = GameObject::Create("GameData")->AddComponent<Hushling::GameData::GameDataManager>();
         dataRegistration = SharedContext::Register<Hushling::GameData::GameDataManager>(data);
         EXPECT_TRUE(data->ParseDocument(ReadFile(std::string(HUSHLING_DATA_DIR) + "/hushling-gamedata.json")));
-        if (!overrides.empty())
+        if (!overrides.empty()) {
             EXPECT_TRUE(data->ParseDocument(overrides));
+        }
         GameObject::Create("CoroutineHelper")->AddComponent<Hushling::Utilities::CoroutineHelper>();
         analytics = GameObject::Create("Analytics")->AddComponent<Hushling::EngineServicesHub::HushlingAnalyticsHandler>();
         Hushling::Team::PlayerTeamTable start;
