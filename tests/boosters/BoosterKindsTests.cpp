@@ -40,7 +40,7 @@ auto* ArrivedObject(World& w, const Guid& id) {
     EXPECT_TRUE(w.FramesUntil([&] {
         auto* action = ActionOf<Action>(w, id);
         return action != nullptr && action->Object() != nullptr && action->RemainingBoosterTime() > 0;
-    }));
+    })) << w.LogText();
     auto* action = ActionOf<Action>(w, id);
     return action != nullptr ? action->Object() : nullptr;
 }

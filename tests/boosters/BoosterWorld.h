@@ -21,6 +21,7 @@
 #include "game/stage/boosters/BaseBoosterActionController.h"
 #include "game/stage/boosters/BoosterController.h"
 #include "game/stage/boosters/BoosterType.h"
+#include "platform/assets/AssetSystem.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
@@ -32,7 +33,7 @@
 // A single-player match root on a manual clock over the game's own data directory (so the booster templates and
 // the agent resolve), with the asset manager, game data, analytics handler and routine helper the game registers,
 // and a team table: "s" a seeker, "h" (this client's) and "r" hiders. Its driver walks the booster table every
-// frame, as the match root does in a timed phase.
+// frame, as the match root does in a timed phase (the root's own frame is off).
 namespace BoosterTest {
 
 namespace Engine = Korvel::Engine;
@@ -91,7 +92,10 @@ struct World {
         start.Set("h", Hushling::Team::PlayerTeam::Hider);
         start.Set("r", Hushling::Team::PlayerTeam::Hider);
         teams.AssignTeam(start, std::nullopt);
+        Korvel::Platform::Assets::AssetSystem::Of(runtime);
         gameplay = GameObject::Create("Gameplay")->AddComponent<Hushling::Gameplay::GameplayController>();
+        // The root's own frame would walk the table too (it leaves Loading for End in this bare match).
+        gameplay->SetEnabled(false);
         driver = GameObject::Create("Driver")->AddComponent<Driver>();
         driver->step = [this] {
             if (drive && gameplay != nullptr && !gameplay->IsDestroyed())
@@ -156,6 +160,12 @@ struct World {
         return count;
     }
     bool Logged(const std::string& text) const { return log.Contains(text); }
+    std::string LogText() const {
+        std::string text;
+        for (const auto& entry : log.Entries())
+            text += std::string(Engine::ToString(entry.severity)) + ": " + entry.message + "\n";
+        return text;
+    }
 };
 
 }  // namespace BoosterTest

@@ -110,7 +110,8 @@ Engine::Task<> BoosterAgentController::Init() {
         return IsDestroyed() || SharedContext::Get<Gameplay::GameplayController>() != nullptr;
     };
     std::function<bool()> expired = [deadline] { return Engine::Time::RealtimeSinceStartup() > deadline; };
-    co_await Utilities::TaskUtility::WaitUntilWithTimeout(ready, expired);
+    auto waiting = Utilities::TaskUtility::WaitUntilWithTimeout(ready, expired);
+    co_await waiting;
     if (IsDestroyed())
         co_return;
     auto setting = SetupBooster();

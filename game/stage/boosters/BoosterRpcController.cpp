@@ -104,7 +104,8 @@ void BoosterRpcController::TriggerScannerArea(bool isActive, float timeout) {
 }
 
 Engine::Routine BoosterRpcController::DecoyRpcTriggerScannerArea(bool isActive, float timeout) {
-    co_await Engine::WaitUntil{[this] { return isSetRpcCompleted; }};
+    Engine::WaitUntil arrived{[this] { return isSetRpcCompleted; }};
+    co_await arrived;
     if (auto* decoy = dynamic_cast<DecoyController*>(boosterController.Get()))
         decoy->TriggerScannerArea(isActive, timeout);
 }

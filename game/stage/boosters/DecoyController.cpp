@@ -265,12 +265,13 @@ bool DecoyController::SetTriggerScannerArea(bool isActive, float timeout) {
 
 Engine::Routine DecoyController::SendTriggerScannerArea(bool isActive, float timeout) {
     Engine::Ref<DecoyController> self(this);
-    co_await Engine::WaitUntil{[self] {
+    Engine::WaitUntil arrived{[self] {
         auto* decoy = self.Get();
         auto* agent = decoy != nullptr ? decoy->BoosterAgent() : nullptr;
         auto* rpc = agent != nullptr ? agent->GetBoosterRpcController() : nullptr;
         return decoy == nullptr || (rpc != nullptr && rpc->IsSetRpcCompleted());
     }};
+    co_await arrived;
     auto* decoy = self.Get();
     auto* agent = decoy != nullptr ? decoy->BoosterAgent() : nullptr;
     if (auto* rpc = agent != nullptr ? agent->GetBoosterRpcController() : nullptr)
@@ -285,7 +286,8 @@ void DecoyController::TriggerScannerArea(bool isActive, float timeout) {
 }
 
 Engine::Routine DecoyController::ShowWarningSign(Engine::Ref<DecoyController> decoy, bool show, float timeout) {
-    co_await Engine::WaitForSeconds{timeout};
+    Engine::WaitForSeconds wait{timeout};
+    co_await wait;
     if (auto* live = decoy.Get())
         if (auto* sign = live->warningSign.Get())
             sign->SetActive(show);

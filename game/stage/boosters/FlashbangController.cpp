@@ -75,7 +75,8 @@ void FlashbangController::Activate(const Utilities::Guid& actionId, bool /*isMas
 Engine::Routine FlashbangController::ActivatingVfx() {
     if (auto* vfx = flashbangVfx.Get())
         vfx->Play();
-    co_await Engine::WaitForSeconds{BlastDelay()};
+    Engine::WaitForSeconds wait{BlastDelay()};
+    co_await wait;
     isFlashbangExploded = true;
     if (IsMasterNow())
         FlashbangActivating();

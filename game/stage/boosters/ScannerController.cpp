@@ -127,7 +127,8 @@ void ScannerController::Activate(float timeout, std::function<void()> onTrickSuc
 }
 
 Engine::Routine ScannerController::DelaySound() {
-    co_await Engine::WaitForSeconds{radarSoundDelay};
+    Engine::WaitForSeconds wait{radarSoundDelay};
+    co_await wait;
     PlaySound(Sound::SoundID::SFX_Mockup_RadarSonar);
 }
 

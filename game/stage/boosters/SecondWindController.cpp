@@ -58,11 +58,14 @@ Engine::Routine SecondWindController::Teleport(Engine::Vector3 destination) {
         player->TeleportPlayer(destination);
     // The user may be held back from the exact point (a collider, the mesh): the speed factor applies after a
     // bounded wait all the same.
+    Engine::NextFrame moved;
+    co_await moved;
     const float deadline = Engine::Time::time() + teleportWaitLimit;
-    co_await Engine::WaitUntil{[this, destination, deadline] {
+    Engine::WaitUntil arrived{[this, destination, deadline] {
         auto* player = playerController.Get();
         return player == nullptr || player->Position() == destination || Engine::Time::time() >= deadline;
     }};
+    co_await arrived;
     hasTeleported = true;
     if (auto* player = playerController.Get())
         if (auto* status = player->GetStatusController()) {
