@@ -1,5 +1,5 @@
 // Four game clients in one room of the loopback room service on one manual clock play boosters on the stage
-// "stage1" with its navigation mesh. Every client applies each use's Boost record (here through the booster table,
+// "stage1", with walkable floors every client adds alike. Every client applies each use's Boost record (here through the booster table,
 // as the interaction rules do on receipt), the master spawns each use's agent as a room object, and every client
 // counts the use down and ends it by itself or on the network's early end.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/collision/CharacterCollisionController.h"
+#include "game/players/collision/HitBoxCollisionController.h"
 #include "game/stage/boosters/BloodlustController.h"
 #include "game/stage/boosters/BoosterAgentController.h"
 #include "game/stage/boosters/BoosterController.h"
@@ -26,6 +27,7 @@
 #include "game/stage/boosters/SecondWindController.h"
 #include "game/stage/clues/ClueController.h"
 #include "platform/engine/GameObject.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshTypes.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/physics/Colliders.h"
@@ -45,7 +47,9 @@ using Utilities::Guid;
 // The short match with a long first play phase, which the uses share.
 constexpr const char* kBoosterMatch = R"({
   "game_info": {"min_player_per_room": 2, "min_seeker_per_room": 1, "verify_photon_property_timeout": 2.0,
-                "warning_sign_timeout": 2},
+                "warning_sign_timeout": 2,
+                "default_equipment": ["hat_cap_01", "upper_tshirt_01", "lower_jeans_01", "wp_bat_01", "ce_default_01",
+                                      "booster_scanner_01", "booster_decoy_01"]},
   "gameplay_phase_config": {"phase_pre_day1": 2, "phase_play_day1": 45, "phase_pre_night1": 1,
                             "phase_play_night1": 1, "phase_play_day2": 1, "phase_transition": 1}
 })";
@@ -105,6 +109,23 @@ int Events(RoomGame& g, int i, const std::string& prefix, const std::string& par
     return count;
 }
 
+// A walkable floor every client adds alike, its top at `center`.y.
+void Floor(RoomGame& g, const Vector3& center, float size) {
+    using namespace Korvel::Platform::Navigation;
+    for (int i = 0; i < kClients; ++i)
+        g.As(i, [&] {
+            BoxSource floor;
+            floor.matrix = Korvel::Engine::Matrix4x4::Translate(center - Vector3(0, 0.5f, 0));
+            floor.size = Vector3(size, 1, size);
+            NavMeshBuildRequest request;
+            request.bounds = Bounds{center, Vector3(size + 4, 10, size + 4)};
+            request.sources.boxes = {floor};
+            auto built = BuildNavMeshData(request);
+            ASSERT_TRUE(built->Succeeded()) << built->error;
+            NavigationWorld::Of(*g.peers[i]->runtime).AddData(built);
+        });
+}
+
 struct Match {
     RoomGame g;
     Match() {
@@ -119,8 +140,11 @@ struct Match {
 TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEndOnce) {
     Match m;
     RoomGame& g = m.g;
-    // Everyone high above the stage, apart, but the hider beside the seeker's scanner.
+    // Everyone high above the stage, apart, but the hider beside the seeker's scanner. The decoy walks on a floor
+    // up there; the second wind lands on the stage's own area.
     const Vector3 sky(0, 60, 0);
+    Floor(g, sky + Vector3(-10, 0, 10), 12);
+    Floor(g, Vector3(0, 0, 0), 30);
     Place(g, 0, sky + Vector3(30, 0, 0));
     Place(g, 1, sky);
     Place(g, 2, sky + Vector3(1.5f, 0, 0));
@@ -141,7 +165,7 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
 
     // The decoy: it walks on the master, its pose streams to the others, a seeker's live hit box ends it as a
     // success on every client.
-    Place(g, 3, Vector3(0, 0, 10));
+    Place(g, 3, sky + Vector3(-10, 0, 10));
     Place(g, 2, sky + Vector3(30, 0, 30));
     g.Frames(30);
     const Guid decoy = Use(g, "player4", "booster_decoy_01");
@@ -162,8 +186,23 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
         auto* seeker = CopyOf(g, 0, "player1");
         seeker->SetPositionAndRotation(at - Vector3(0, 0, 0.8f), Quaternion::identity);
     });
+    ASSERT_TRUE(g.RunUntil(
+        [&] {
+            bool ready = false;
+            g.As(0, [&] { ready = CopyOf(g, 0, "player1")->CollisionController()->IsHitboxCreateCompleted(); });
+            return ready;
+        },
+        3));
+    g.As(0, [&] {
+        CopyOf(g, 0, "player1")->SetPositionAndRotation(where(0) - Vector3(0, 0, 0.8f), Quaternion::identity);
+    });
     g.Frames(2);
-    g.As(0, [&] { CopyOf(g, 0, "player1")->CollisionController()->ActivateHitbox(); });
+    // Its catch window opens (the window's own timing runs on real time, so it is opened here directly).
+    g.As(0, [&] {
+        auto* hitbox = CopyOf(g, 0, "player1")->CollisionController()->GetHitboxTransform();
+        ASSERT_NE(hitbox, nullptr);
+        hitbox->gameObject()->GetComponent<Players::HitBoxCollisionController<>>()->SetActivatedHitbox(true);
+    });
     ASSERT_TRUE(g.RunUntil([&] { return HeldNowhere(g, decoy); }, 2));
     EXPECT_EQ(Events(g, 3, "Gameplay_matchAction_RegularMatchBoosterEnd", "boosterID=booster_decoy_01 isSuccess=true"),
               1);

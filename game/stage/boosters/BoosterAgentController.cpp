@@ -77,8 +77,15 @@ bool BoosterAgentController::IsKnownSubItemAddress(const std::string& subItem) {
 }
 
 void BoosterAgentController::DestroyBoosterAgent() {
-    if (!IsLocalBooster() || IsDestroyed())
+    if (!IsLocalBooster() || IsDestroyed() || isDestroyQueued)
         return;
+    // Not at once: an early end runs here inside its own remote call, before the room sends that call on; a destroy
+    // sent now would reach the other clients first and their copies would never see the end.
+    isDestroyQueued = true;
+    Invoke([this] { DestroyNow(); }, 0.0f);
+}
+
+void BoosterAgentController::DestroyNow() {
     if (!isSinglePlayerMode) {
         auto* view = PhotonView();
         auto* network = Platform::Rooms::RoomNetwork::Current();

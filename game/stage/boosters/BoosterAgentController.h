@@ -50,7 +50,8 @@ public:
     bool IsSetupFinished() const { return isSetupFinished; }
     bool IsSetupFailed() const { return isSetupFailed; }
 
-    // Where IsLocalBooster: every copy goes (the local copy alone outside a room). Elsewhere nothing.
+    // Where IsLocalBooster: every copy goes (the local copy alone outside a room), from the next frame on.
+    // Elsewhere nothing.
     void DestroyBoosterAgent();
 
     // Whether `address` names a booster object and `subItem` (when not empty) a hiding-object prop.
@@ -65,12 +66,14 @@ private:
     Engine::Task<> SetupBooster();
     void SetupRPC();
     void Fail(const std::string& why);
+    void DestroyNow();
 
     Engine::Ref<BaseBoosterObjectController> boosterController;
     std::optional<Network::InstantiateBoosterData> boosterObjectData;
     bool isSinglePlayerMode = false;
     bool isSetupFinished = false;
     bool isSetupFailed = false;
+    bool isDestroyQueued = false;
 };
 
 }  // namespace Korvel::Hushling::Booster
