@@ -36,6 +36,8 @@ GAMEDATA = DATA / "hushling-gamedata.json"
 CHARACTER_TAG = "Player"
 # Stage walls and obstacles carry it: it blocks a melee hit box's sight and stops bullets.
 BLOCKING_TAG = "Obstacle"
+# Hit boxes and bullets carry it: what they may touch (a decoy) watches them by it.
+HITBOX_TAG = "HitBox"
 FIXED_STEP = 0.02
 W = "Korvel.Hushling.Weapon."
 P = "Korvel.Hushling.Players."
@@ -144,6 +146,7 @@ def weapon_template(name, asset):
 def hitbox_template():
     return {
         "name": HITBOX["name"],
+        "tag": HITBOX_TAG,
         "layer": "HitBox",
         "position": list(HITBOX["position"]),
         "components": [
@@ -159,6 +162,7 @@ def hitbox_template():
 def bullet_template(name, radius):
     return {
         "name": name,
+        "tag": HITBOX_TAG,
         "layer": "HitBox",
         "components": [
             {"type": "Korvel.Engine.SphereCollider", "fields": {"isTrigger": True, "radius": radius}},

@@ -58,6 +58,18 @@ void HushlingAnalyticsHandler::SendRegularMatchObjectSelection(const RegularMatc
              " gamePhase=" + param.GamePhase + " rerollCount=" + std::to_string(param.RerollCount) +
              " objectSelect=" + param.ObjectSelect + " autoPick=" + (param.IsAutoPick ? "true" : "false"),
          "SendRegularMatchObjectSelection");
+void HushlingAnalyticsHandler::SendRegularMatchBoosterUse(const RegularMatchBoosterUseParam& param) {
+    Send("Gameplay_matchAction_RegularMatchBoosterUse matchID=" + param.MatchID + " playerRole=" +
+             ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(param.PlayerRole)) +
+             " boosterID=" + param.BoosterID + " remainingAmount=" + std::to_string(param.RemainingAmount),
+         "SendRegularMatchBoosterUse");
+}
+
+void HushlingAnalyticsHandler::SendRegularMatchBoosterEnd(const RegularMatchBoosterEndParam& param) {
+    Send("Gameplay_matchAction_RegularMatchBoosterEnd matchID=" + param.MatchID + " playerRole=" +
+             ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(param.PlayerRole)) +
+             " boosterID=" + param.BoosterID + " isSuccess=" + (param.IsSuccess ? "true" : "false"),
+         "SendRegularMatchBoosterEnd");
 }
 
 void HushlingAnalyticsHandler::Flush() {

@@ -10,6 +10,20 @@
 
 namespace Korvel::Hushling::EngineServicesHub {
 
+// The parameters of a booster use and of its end in a regular match.
+struct RegularMatchBoosterUseParam {
+    std::string MatchID;
+    Team::PlayerRole PlayerRole = Team::PlayerRole::None;
+    std::string BoosterID;
+    int RemainingAmount = 0;
+};
+struct RegularMatchBoosterEndParam {
+    std::string MatchID;
+    Team::PlayerRole PlayerRole = Team::PlayerRole::None;
+    std::string BoosterID;
+    bool IsSuccess = false;
+};
+
 // Per-run state of the analytics (cleared on the root's pre-restart event).
 struct HushlingAnalyticsManager {
     bool IsNewUser = false;
@@ -41,6 +55,12 @@ public:
     // "Gameplay_matchAction_RegularMatchObjectSelection" with "matchID", "playerRole" (lower case), "gamePhase",
     // "rerollCount", "objectSelect" and "autoPick".
     void SendRegularMatchObjectSelection(const RegularMatchObjectSelectionParam& param);
+    // "Gameplay_matchAction_RegularMatchBoosterUse" with "matchID", "playerRole" (lower case), "boosterID" and
+    // "remainingAmount".
+    void SendRegularMatchBoosterUse(const RegularMatchBoosterUseParam& param);
+    // "Gameplay_matchAction_RegularMatchBoosterEnd" with "matchID", "playerRole" (lower case), "boosterID" and
+    // "isSuccess".
+    void SendRegularMatchBoosterEnd(const RegularMatchBoosterEndParam& param);
     void Flush();
 
     HushlingAnalyticsManager& Manager() { return manager; }

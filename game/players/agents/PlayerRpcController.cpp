@@ -2,6 +2,8 @@
 
 #include "game/core/app/GameController.h"
 #include "game/core/utilities/SharedContext.h"
+#include "game/match/gameplay/GameplayController.h"
+#include "game/stage/boosters/BoosterController.h"
 #include "game/players/actions/PlayerActionStateController.h"
 #include "game/players/agents/PlayerGroupController.h"
 #include "game/players/equipment/EquipmentManager.h"
@@ -136,6 +138,9 @@ void PlayerRpcController::BoosterEffectActivate(bool isActive, const Booster::Bo
                                                 Utilities::Guid boosterActionId, bool isLocalPlayer) {
     if (!BoosterEffectActivated.Empty())
         BoosterEffectActivated.Invoke(isActive, type, boosterActionId, isLocalPlayer);
+    if (auto* gameplay = ::Korvel::Utilities::SharedContext::Get<Gameplay::GameplayController>())
+        if (auto* boosters = gameplay->GetBoosterController())
+            boosters->ActiveBoosterEffect(isActive, type, boosterActionId, isLocalPlayer);
 }
 
 void PlayerRpcController::Receive(const RemoteCall& call) {
