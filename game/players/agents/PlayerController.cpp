@@ -128,6 +128,8 @@ void PlayerController::SetupControllers() {
     if (auto* animation = AnimationController())
         animation->Init(this);
     interactionController = std::make_unique<CharacterInteractionController>(*this);
+    if (auto* vfx = VfxController())
+        vfx->SetInteractionController(interactionController.get());
     movementStateController = std::make_unique<PlayerMovementStateController>(*this);
     actionStateController = std::make_unique<PlayerActionStateController>(*this, movementStateController.get());
     SetPlayerTeam();
