@@ -9,7 +9,7 @@ namespace Korvel::Hushling::Effects {
 HUSHLING_REGISTER_COMPONENT(AnimationPoolObject, "Korvel.Hushling.Effects.AnimationPoolObject")
 
 void AnimationPoolObject::Fields(Engine::FieldVisitor& visitor) {
-    VfxPoolObject::Fields(visitor);
+    Pooling::PoolObject<>::Fields(visitor);
     visitor("anim", anim);
     visitor("defaultPlayState", defaultPlayState);
 }

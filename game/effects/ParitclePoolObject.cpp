@@ -9,7 +9,7 @@ namespace Korvel::Hushling::Effects {
 HUSHLING_REGISTER_COMPONENT(ParitclePoolObject, "Korvel.Hushling.Effects.ParitclePoolObject")
 
 void ParitclePoolObject::Fields(Engine::FieldVisitor& visitor) {
-    VfxPoolObject::Fields(visitor);
+    Pooling::PoolObject<>::Fields(visitor);
     visitor("particle", particle);
 }
 

@@ -9,7 +9,7 @@ namespace Korvel::Hushling::Effects {
 HUSHLING_REGISTER_COMPONENT(VisualEffectPoolObject, "Korvel.Hushling.Effects.VisualEffectPoolObject")
 
 void VisualEffectPoolObject::Fields(Engine::FieldVisitor& visitor) {
-    VfxPoolObject::Fields(visitor);
+    Pooling::PoolObject<>::Fields(visitor);
     visitor("visualEffect", visualEffect);
 }
 

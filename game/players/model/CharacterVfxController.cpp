@@ -109,19 +109,25 @@ void CharacterVfxController::OnGameplayStateStarted(int state) {
     RefreshAimIndicatorVisibility();
 }
 
+bool CharacterVfxController::IsAimIndicatorVisible(bool isLocalPlayer, bool isDisable, bool isHider,
+                                                   std::optional<int> state, const Weapon::WeaponType* weaponType) {
+    if (!isLocalPlayer || isDisable || isHider || !state.has_value())
+        return false;
+    bool inShowingState = std::find(std::begin(showingAimIndicatorStates), std::end(showingAimIndicatorStates),
+                                    *state) != std::end(showingAimIndicatorStates);
+    return inShowingState && weaponType == &Weapon::WeaponType::Range;
+}
+
 void CharacterVfxController::RefreshAimIndicatorVisibility() {
     Players::PlayerController* player = playerController.Get();
     bool show = false;
-    if (player != nullptr && player->IsLocalPlayer() && !isDisableAimIndicator && !player->IsHider() &&
-        gameplayController != nullptr && gameplayLiveness) {
-        std::optional<int> state = gameplayController->CurrentStateType();
-        bool inShowingState =
-            state.has_value() && std::find(std::begin(showingAimIndicatorStates), std::end(showingAimIndicatorStates),
-                                           *state) != std::end(showingAimIndicatorStates);
+    if (player != nullptr) {
+        std::optional<int> state =
+            gameplayController != nullptr && gameplayLiveness ? gameplayController->CurrentStateType() : std::nullopt;
         const auto& preset = player->EquipmentPreset();
-        bool isRange = preset != nullptr && preset->Weapon() != nullptr &&
-                       preset->Weapon()->Type == &Weapon::WeaponType::Range;
-        show = inShowingState && isRange;
+        const Weapon::WeaponType* type =
+            preset != nullptr && preset->Weapon() != nullptr ? preset->Weapon()->Type : nullptr;
+        show = IsAimIndicatorVisible(player->IsLocalPlayer(), isDisableAimIndicator, player->IsHider(), state, type);
     }
     SetActiveAimIndicator(show);
 }

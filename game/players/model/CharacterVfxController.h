@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class CoroutineHelper;
 }
 namespace Korvel::Hushling::Effects {
 class Indicator;
+}
+namespace Korvel::Hushling::Weapon {
+class WeaponType;
 }
 
 namespace Korvel::Hushling::Character {
@@ -91,6 +95,12 @@ public:
 
     void SetActiveAimIndicator(bool isActive);
     void RefreshAimIndicatorVisibility();
+    // The rule: the local player, the indicator enabled, not a hider, a state of showingAimIndicatorStates, a
+    // ranged weapon.
+    static bool IsAimIndicatorVisible(bool isLocalPlayer, bool isDisableAimIndicator, bool isHider,
+                                      std::optional<int> state, const Weapon::WeaponType* weaponType);
+    // Every state start but PreNight1, PlayNight1 and PlayDay2 (which keep the first day's visibility) refreshes.
+    void OnGameplayStateStarted(int state);
     bool IsAimIndicatorShown() const;
 
     // The address an effect of the kind would play now ("" for none).
@@ -104,7 +114,6 @@ private:
     void DisposeAimIndicator();
     void OnRespawnCompleted() { RefreshAimIndicatorVisibility(); }
     void OnReviveCompleted() { RefreshAimIndicatorVisibility(); }
-    void OnGameplayStateStarted(int state);
 
     void Play(Kind kind, const std::string& path, const Engine::Ref<Engine::GameObject>& container);
     void Stop(Kind kind);
