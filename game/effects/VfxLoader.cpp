@@ -1,6 +1,7 @@
 #include "game/effects/VfxLoader.h"
 
 #include <exception>
+#include <map>
 
 #include "game/core/assets/AssetManager.h"
 #include "game/core/utilities/SharedContext.h"
@@ -8,13 +9,48 @@
 
 namespace Korvel::Hushling::Effects {
 
-VfxLoader::VfxLoader() : VfxLoader(::Korvel::Utilities::SharedContext::Get<AssetManagement::AssetManager>()) {}
+namespace {
+// References per address of every loader over an asset manager. Main thread only, like the loaders.
+std::map<const AssetManagement::AssetManager*, std::map<std::string, int, std::less<>>>& Holders() {
+    static std::map<const AssetManagement::AssetManager*, std::map<std::string, int, std::less<>>> holders;
+    return holders;
+}
+}  // namespace
+
+void VfxLoader::Hold(const State& state, const std::string& fullPath) {
+    if (state.assetManager != nullptr)
+        ++Holders()[state.assetManager][fullPath];
+}
+
+void VfxLoader::LetGo(const State& state, const std::string& fullPath) {
+    AssetManagement::AssetManager* assetManager = state.assetManager;
+    if (assetManager == nullptr)
+        return;
+    auto& byPath = Holders()[assetManager];
+    auto it = byPath.find(fullPath);
+    if (it != byPath.end() && --it->second > 0)
+        return;
+    if (it != byPath.end())
+        byPath.erase(it);
+    if (byPath.empty())
+        Holders().erase(assetManager);
+    if (state.isRegistered &&
+        ::Korvel::Utilities::SharedContext::Get<AssetManagement::AssetManager>() != assetManager)
+        return;
+    assetManager->Release(fullPath);
+}
+
+VfxLoader::VfxLoader() : VfxLoader(::Korvel::Utilities::SharedContext::Get<AssetManagement::AssetManager>()) {
+    state->isRegistered = true;
+}
 
 VfxLoader::VfxLoader(AssetManagement::AssetManager* assetManager) : state(std::make_shared<State>()) {
     state->assetManager = assetManager;
 }
 
-VfxLoader::~VfxLoader() = default;
+VfxLoader::~VfxLoader() {
+    ReleaseAssets();
+}
 
 std::string VfxLoader::GetFullPath(std::string_view path) const {
     if (path.starts_with(defaultPath))
@@ -53,9 +89,8 @@ Engine::Task<> VfxLoader::LoadTemplate(std::shared_ptr<State> shared, std::share
     }
     entry->loaded = true;
     if (generation != shared->generation) {
-        // Released while it loaded: nobody holds this reference any more, unless the address was asked for again.
-        if (shared->assetManager != nullptr && !shared->cacheVfxByPath.Contains(path))
-            shared->assetManager->Release(fullPath);
+        // Released while it loaded: its reference goes now.
+        LetGo(*shared, fullPath);
         co_return;
     }
     entry->prefab = prefab;
@@ -77,6 +112,7 @@ Engine::Task<VfxLoader::Effect> VfxLoader::LoadPrefab(std::string path) {
     } else {
         entry = std::make_shared<Entry>();
         shared->cacheVfxByPath.Set(path, entry);
+        Hold(*shared, GetFullPath(path));
         entry->loading = LoadTemplate(shared, entry, path, GetFullPath(path));
     }
     if (!entry->loaded) {
@@ -113,8 +149,8 @@ void VfxLoader::ReleaseAssets() {
     for (auto& [path, entry] : cached) {
         entry->released = true;
         // A load still under way releases its address when it ends.
-        if (entry->loaded && state->assetManager != nullptr)
-            state->assetManager->Release(GetFullPath(path));
+        if (entry->loaded)
+            LetGo(*state, GetFullPath(path));
     }
 }
 

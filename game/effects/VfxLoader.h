@@ -18,8 +18,10 @@ class AssetManager;
 namespace Korvel::Hushling::Effects {
 
 // One effect player's cache of effect templates by address, which rents pooled copies of them. Each address is
-// loaded once and held by one reference until ReleaseAssets, which releases each held address once. Calls for an
-// address whose load is still under way share that load. An address whose load gave nothing (not catalogued, not
+// loaded once and held by one reference until ReleaseAssets, which lets go of each held address once. Calls for an
+// address whose load is still under way share that load. The asset manager keeps one load per address for
+// everyone, so the loaders of one asset manager count their references together and the address is released when
+// the last loader that holds it lets go. An address whose load gave nothing (not catalogued, not
 // a template, no effect on it) is logged once and stays cached as nothing: later calls give nothing at once. A
 // held template that another holder's release destroyed is loaded again under the same reference. A load that
 // ends after ReleaseAssets is released at once and gives nothing. Main thread only.
@@ -29,6 +31,7 @@ public:
 
     // Takes the asset manager from the SharedContext.
     VfxLoader();
+    // Lets go of every address it still holds, as ReleaseAssets does.
     explicit VfxLoader(AssetManagement::AssetManager* assetManager);
     ~VfxLoader();
     VfxLoader(const VfxLoader&) = delete;
@@ -63,6 +66,9 @@ private:
     };
     struct State {
         AssetManagement::AssetManager* assetManager = nullptr;
+        // Taken from the registry: it is asked again before each release, since the manager may have gone first
+        // (at shut-down the registry forgets it before it is destroyed).
+        bool isRegistered = false;
         Utilities::OrderedMap<std::string, std::shared_ptr<Entry>> cacheVfxByPath;
         // Moves on with every ReleaseAssets, so a load started before it does not fill the emptied cache.
         uint64_t generation = 0;
@@ -71,6 +77,8 @@ private:
     static Engine::Task<> LoadTemplate(std::shared_ptr<State> state, std::shared_ptr<Entry> entry, std::string path,
                                        std::string fullPath);
     static Engine::Task<> WaitFor(Engine::Task<> loading);
+    static void Hold(const State& state, const std::string& fullPath);
+    static void LetGo(const State& state, const std::string& fullPath);
 
     std::shared_ptr<State> state;
 };

@@ -171,11 +171,11 @@ TEST(CharacterEffectsTest, EachEffectPlaysUnderItsContainerOnTheContainersLayer)
         const char* copy;
         const char* container;
     };
-    for (const Case& c : {Case{"Hit", "vfx_hit_melee-rented", "HitVfxContainer"},
-                          Case{"Dead", "Dead-rented", "DeadVfxContainer"},
-                          Case{"TransToObject", "TransToObject-rented", "HitVfxContainer"},
-                          Case{"TransToCharacter", "TransToCharacter-rented", "HitVfxContainer"},
-                          Case{"CatchingEffect", "vfx_catch_confetti-rented", "DeadVfxContainer"}}) {
+    for (const Case& c : {Case{"Hit", "vfx_hit_melee(Clone)-rented", "HitVfxContainer"},
+                          Case{"Dead", "Dead(Clone)-rented", "DeadVfxContainer"},
+                          Case{"TransToObject", "TransToObject(Clone)-rented", "HitVfxContainer"},
+                          Case{"TransToCharacter", "TransToCharacter(Clone)-rented", "HitVfxContainer"},
+                          Case{"CatchingEffect", "vfx_catch_confetti(Clone)-rented", "DeadVfxContainer"}}) {
         hider.events->PlayVfx(c.action);
         w.Frames(3);
         GameObject* container = hider.Child(c.container);
@@ -189,8 +189,8 @@ TEST(CharacterEffectsTest, EachEffectPlaysUnderItsContainerOnTheContainersLayer)
     }
     // Each returns to its pool once it has finished.
     w.Frames(150);
-    for (const char* copy : {"vfx_hit_melee-rented", "Dead-rented", "TransToObject-rented", "TransToCharacter-rented",
-                             "vfx_catch_confetti-rented"})
+    for (const char* copy : {"vfx_hit_melee(Clone)-rented", "Dead(Clone)-rented", "TransToObject(Clone)-rented", "TransToCharacter(Clone)-rented",
+                             "vfx_catch_confetti(Clone)-rented"})
         EXPECT_EQ(w.Named(copy), 0u) << copy;
 }
 
@@ -225,8 +225,8 @@ TEST(CharacterEffectsTest, AStoppedPlayOrAGoneCharacterRentsNothing) {
     gone.vfx->PlayTransToObject();
     Engine::Object::Destroy(gone.object.Get());
     w.Frames(10);
-    EXPECT_EQ(w.Named("Dead-rented"), 0u);
-    EXPECT_EQ(w.Named("TransToObject-rented"), 0u);
+    EXPECT_EQ(w.Named("Dead(Clone)-rented"), 0u);
+    EXPECT_EQ(w.Named("TransToObject(Clone)-rented"), 0u);
     EXPECT_FALSE(gone.object);
 }
 

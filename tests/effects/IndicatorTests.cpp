@@ -165,17 +165,19 @@ TEST(VfxDashTest, TheSmokeSizeIsClampedAndTheDashEffectRidesOnTheCharacter) {
         EXPECT_FLOAT_EQ(smoke->startSize.max, c.max) << c.lerp;
     }
     w.Frame();
-    dash->PlayDashEffect();
-    w.Frames(5);
-    auto* copy = character->transform().Find("booster_dashshoe-rented");
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->gameObject()->layer(), 10);
-    // A dash stopped before its effect arrives shows none.
-    w.Frames(120);
+    // A dash stopped before its effect has loaded shows none.
     dash->PlayDashEffect();
     dash->StopDashEffect();
     w.Frames(5);
-    EXPECT_EQ(w.Named("booster_dashshoe-rented"), 0u);
+    EXPECT_EQ(w.Named("booster_dashshoe(Clone)-rented"), 0u);
+    dash->PlayDashEffect();
+    w.Frames(5);
+    auto* copy = character->transform().Find("booster_dashshoe(Clone)-rented");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->gameObject()->layer(), 10);
+    // It finishes by itself and goes back to its pool.
+    w.Frames(120);
+    EXPECT_EQ(w.Named("booster_dashshoe(Clone)-rented"), 0u);
 }
 
 TEST(CloneMeshPlayerTest, FadesOutOverItsLifetimeThenHidesAndStopOnlyStopsTheFade) {

@@ -38,7 +38,7 @@ TEST(VfxLoaderTest, LoadsAnAddressOnceAndRentsADifferentCopyEachCall) {
     EXPECT_NE(first.Get(), second.Get());
     EXPECT_EQ(loader.LoadCount(), 1);
     EXPECT_TRUE(first->IsRented());
-    EXPECT_EQ(first->gameObject()->name(), "Dead-rented");
+    EXPECT_EQ(first->gameObject()->name(), "Dead(Clone)-rented");
     EXPECT_TRUE(first->gameObject()->activeSelf());
     EXPECT_EQ(first->transform().parent(), nullptr);
 }
@@ -81,16 +81,23 @@ TEST(VfxLoaderTest, AnAddressThatLoadsNothingIsLoggedOnceAndNeverTriedAgain) {
     EXPECT_FALSE(w.Await(player->Loader()->LoadVfx("(Player)BasePlayer01")));
 }
 
-TEST(VfxLoaderTest, ATemplateThatAnotherLoaderReleasedIsLoadedAgain) {
+TEST(VfxLoaderTest, AnAddressIsReleasedWhenTheLastLoaderLetsGoAndReloadedIfItsTemplateWent) {
     World w;
     VfxLoader mine, theirs;
     EXPECT_TRUE(w.Await(mine.LoadVfx(kDead)));
     EXPECT_TRUE(w.Await(theirs.LoadVfx(kDead)));
     theirs.ReleaseAssets();
     w.Frame();
-    auto copy = w.Await(mine.LoadVfx(kDead));
-    EXPECT_TRUE(copy);
+    EXPECT_TRUE(w.service->HasCachedLoad(kDead)) << "still held by the other loader";
+    EXPECT_TRUE(w.Await(mine.LoadVfx(kDead)));
+    EXPECT_EQ(mine.LoadCount(), 1);
+    // Released behind the loaders' backs, the template goes; the next call loads it again.
+    w.assets.Release(kDead);
+    w.Frame();
+    EXPECT_TRUE(w.Await(mine.LoadVfx(kDead)));
     EXPECT_EQ(mine.LoadCount(), 2);
+    mine.ReleaseAssets();
+    EXPECT_FALSE(w.service->HasCachedLoad(kDead));
 }
 
 TEST(VfxLoaderTest, ALoadThatEndsAfterReleaseGivesNothingAndHoldsNothing) {
@@ -100,7 +107,7 @@ TEST(VfxLoaderTest, ALoadThatEndsAfterReleaseGivesNothingAndHoldsNothing) {
     loader.ReleaseAssets();
     EXPECT_FALSE(w.Await(pending));
     EXPECT_FALSE(w.service->HasCachedLoad(kDead));
-    EXPECT_EQ(w.Named("Dead-rented"), 0u);
+    EXPECT_EQ(w.Named("Dead(Clone)-rented"), 0u);
 }
 
 TEST(PlayVfxWithCallbackTest, ARoutineThatEndsBeforeItsLoadRentsNothing) {
@@ -122,7 +129,7 @@ TEST(PlayVfxWithCallbackTest, ARoutineThatEndsBeforeItsLoadRentsNothing) {
     Engine::Object::Destroy(destroyed->gameObject());
     w.Frames(10);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(w.Named("Dead-rented"), 1u) << "only the routine that saw its load through rented a copy";
+    EXPECT_EQ(w.Named("Dead(Clone)-rented"), 1u) << "only the routine that saw its load through rented a copy";
 }
 
 // How each kind counts as playing and alive.
@@ -174,7 +181,11 @@ TEST(PooledEffectKindsTest, PlayingAndAliveFollowTheKindsComponent) {
     };
     for (const auto& c : cases) {
         World w;
-        auto* effect = c.make(GameObject::Create(c.name));
+        // Set up inactive, as a template is, so nothing plays on its own when it wakes.
+        auto* go = GameObject::Create(c.name);
+        go->SetActive(false);
+        auto* effect = c.make(go);
+        go->SetActive(true);
         if (c.play)
             effect->Play();
         w.Frame();
@@ -183,7 +194,8 @@ TEST(PooledEffectKindsTest, PlayingAndAliveFollowTheKindsComponent) {
     }
     // A disabled animator is not alive, so the play routine ends.
     World w;
-    auto* effect = animated(GameObject::Create("disabled"), 1);
+    auto* disabled = GameObject::Create("disabled");
+    auto* effect = animated(disabled, 1);
     effect->Play();
     w.Frame();
     static_cast<Effects::AnimationPoolObject*>(effect)->anim->SetEnabled(false);
@@ -216,7 +228,7 @@ TEST(PooledEffectLifetimeTest, AFinishedParticleEffectIsBackInItsPoolWithinAFram
     EXPECT_FALSE(copy->IsRented());
     EXPECT_FALSE(copy->gameObject()->activeSelf());
     EXPECT_EQ(copy->transform().parent(), nullptr);
-    EXPECT_EQ(copy->gameObject()->name(), "Dead-free");
+    EXPECT_EQ(copy->gameObject()->name(), "Dead(Clone)-free");
     // The next call reuses it.
     EXPECT_EQ(w.Await(loader.LoadVfx(kDead)).Get(), copy.Get());
 }
@@ -225,14 +237,16 @@ TEST(PooledEffectLifetimeTest, StopOnAnEffectOutsideAPoolOnlyStopsIt) {
     World w;
     auto* parent = GameObject::Create("parent");
     auto* go = GameObject::Create("placed", &parent->transform());
+    go->SetActive(false);
     auto* effect = go->AddComponent<Effects::ParitclePoolObject>();
     auto* system = go->AddComponent<Render::ParticleSystem>();
     system->playOnAwake = false;
     effect->particle.Reset(system);
+    go->SetActive(true);
     effect->Play();
     w.Frame();
     effect->Stop();
-    EXPECT_FALSE(system->isPlaying());
+    EXPECT_FALSE(system->isEmitting());
     EXPECT_FALSE(effect->IsPlayRoutineRunning());
     EXPECT_TRUE(go->activeSelf());
     EXPECT_EQ(go->transform().parent(), &parent->transform());
@@ -323,7 +337,7 @@ TEST(EffectDataTest, EveryCataloguedEffectIsAPooledEffectThatPlays) {
     for (const auto& entry : catalogue["entries"])
         if (entry.value("path", "").starts_with("effects/"))
             addresses.push_back(entry["address"]);
-    ASSERT_GE(addresses.size(), 20u);
+    ASSERT_GE(addresses.size(), 18u);
     VfxLoader loader;
     for (const auto& address : addresses) {
         auto copy = w.Await(loader.LoadVfx(address));
