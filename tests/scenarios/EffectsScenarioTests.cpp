@@ -11,6 +11,7 @@
 #include "game/players/model/CharacterVfxController.h"
 #include "platform/engine/GameObject.h"
 #include "tests/gameplay/RoomGame.h"
+#include "tests/gameplay/StageTestSupport.h"
 #include "tests/scenarios/RoomPlayers.h"
 
 namespace {
@@ -47,8 +48,12 @@ bool LightOn(RoomGame& g, int i, const std::string& playerId) {
 TEST(EffectsScenario, TheRangedSeekersIndicatorShowsOnItsOwnClientInTheDayAndTheLightsFollowTheNight) {
     RoomGame g;
     for (int i = 0; i < kClients; ++i)
-        g.As(i, [&] { ASSERT_TRUE(SharedContext::Get<GameData::GameDataManager>()->ParseDocument(kRangedMatch)); });
-    ASSERT_TRUE(g.StartMatch({"player1"}, {"player2", "player3", "player4"}));
+        g.As(i, [&] {
+            ASSERT_TRUE(SharedContext::Get<GameData::GameDataManager>()->ParseDocument(kRangedMatch));
+            // Signed in, the match's stage choice reaches the fixed stage with its day cycle.
+            SignIn(RoomGame::Root(), g.peers[i]->id);
+        });
+    ASSERT_TRUE(g.StartMatch({"player1"}, {"player2", "player3", "player4"}, "stage1"));
     const std::string seeker = g.peers[0]->id;
     ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PlayDay1; }); }, 40));
     g.Frames(3);
