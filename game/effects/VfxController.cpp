@@ -18,6 +18,28 @@ void ActivateObjectOf(Engine::Component& component) {
 }
 }  // namespace
 
+void VfxController::Init() {
+    if (vfxLoader)
+        vfxLoader->ReleaseAssets();
+    vfxLoader = std::make_unique<VfxLoader>();
+}
+
+void VfxController::Dispose() {
+    if (vfxLoader)
+        vfxLoader->ReleaseAssets();
+}
+
+Engine::Routine VfxController::PlayVfxWithCallback(std::string path, EffectLoaded callback) {
+    if (!vfxLoader)
+        co_return;
+    auto loading = vfxLoader->LoadPrefab(std::move(path));
+    Engine::WaitUntil loaded{[loading] { return loading.IsCompleted(); }};
+    co_await loaded;
+    VfxLoader::Effect effect = VfxLoader::Rent(loading.Result());
+    if (effect && callback)
+        callback(effect.Get());
+}
+
 void VfxController::PlayParticle(ParticleSystem* particle) {
     if (particle == nullptr || particle->IsDestroyed())
         return;

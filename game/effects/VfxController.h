@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "game/effects/VfxLoader.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
@@ -14,17 +17,32 @@ class TrailRenderer;
 
 namespace Korvel::Hushling::Effects {
 
-// The base of the components that play effects: plain plays and stops of particle systems, visual-effect graphs
-// and trail renderers, and frame-stepped routines that play one and wait for its end. The routines are started by
-// the derived player on a host of its choosing; every wait polls once per frame. A missing effect makes a play or
-// stop do nothing. Main thread only.
+// The base of the components that play effects: pooled effects loaded by address through the component's own
+// loader, plain plays and stops of particle systems, visual-effect graphs and trail renderers, and frame-stepped
+// routines that play one and wait for its end. The routines are started by the derived player on a host of its
+// choosing; every wait polls once per frame. A missing effect makes a play or stop do nothing. Main thread only.
 class VfxController : public Engine::Component {
 public:
-    virtual void Init() {}
-    virtual void Dispose() {}
+    using EffectLoaded = std::function<void(VfxPoolObject<>*)>;
+
+    // A new loader (the previous one, if any, releases what it held).
+    virtual void Init();
+    // Releases every template the loader holds.
+    virtual void Dispose();
+
+    VfxLoader* Loader() const { return vfxLoader.get(); }
+
+    // Loads the address's template, waits until the load has ended and, when it gave one, rents a copy and hands
+    // it to `callback`, which places and plays it. A failed or empty load calls nothing. A routine stopped before
+    // the load ends rents nothing, so no copy is left out of its pool.
+    Engine::Routine PlayVfxWithCallback(std::string path, EffectLoaded callback);
 
 protected:
     using Completed = std::function<void()>;
+
+    void OnDestroy() override { Dispose(); }
+
+    std::unique_ptr<VfxLoader> vfxLoader;
 
     // Activates the system's object when it is inactive, then plays it.
     static void PlayParticle(Platform::Render::ParticleSystem* particle);

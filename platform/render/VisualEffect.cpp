@@ -20,6 +20,7 @@ VisualEffect::~VisualEffect() {
 void VisualEffect::Fields(Engine::FieldVisitor& v) {
     v("spawnRate", spawnRate);
     v("lifetime", lifetime);
+    v("spawnDuration", spawnDuration);
     v("playOnAwake", playOnAwake);
     v("pause", pause);
     v("playRate", playRate);
@@ -91,6 +92,10 @@ void VisualEffect::Simulate(float deltaTime) {
     if (pause || !(deltaTime > 0.0f) || !std::isfinite(deltaTime))
         return;
     age += deltaTime * playRate;
+    if (spawning && spawnDuration > 0.0f && age - spawnStart >= spawnDuration) {
+        spawning = false;
+        spawnEnd = spawnStart + spawnDuration;
+    }
 }
 
 }  // namespace Korvel::Platform::Render

@@ -11,17 +11,21 @@
 namespace Korvel::Platform::Render {
 
 // An effect graph kept as state on the scaled clock: it spawns `spawnRate` particles a second from Play until
-// Stop, each living `lifetime` seconds; the alive count follows from that. Exposed properties are kept by name for
+// Stop (or, with a spawnDuration, for that many seconds at most), each living `lifetime` seconds; the alive count
+// follows from that. Exposed properties are kept by name for
 // the window. Main thread only.
 class VisualEffect final : public Engine::Component {
 public:
     ~VisualEffect() override;
 
-    // Editor fields: spawnRate, lifetime, playOnAwake, pause, playRate, floats, vectors (name -> value).
+    // Editor fields: spawnRate, lifetime, spawnDuration, playOnAwake, pause, playRate, floats, vectors (name ->
+    // value).
     void Fields(Engine::FieldVisitor& visitor) override;
 
     float spawnRate = 10.0f;
     float lifetime = 1.0f;
+    // Seconds a Play spawns for, as a one-shot graph does; 0 spawns until Stop.
+    float spawnDuration = 0.0f;
     bool playOnAwake = true;
     bool pause = false;
     float playRate = 1.0f;

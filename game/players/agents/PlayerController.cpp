@@ -127,10 +127,15 @@ void PlayerController::SetupControllers() {
         model->Init(this);
     if (auto* animation = AnimationController())
         animation->Init(this);
+    // The effects let go of the rules they follow before those rules are replaced.
+    if (auto* vfx = VfxController())
+        vfx->SetInteractionController(nullptr);
     if (interactionController != nullptr)
         interactionController->Dispose();
     interactionController = std::make_unique<CharacterInteractionController>(*this);
     interactionController->Init(this, gameplayLiveness ? gameplayController : nullptr);
+    if (auto* vfx = VfxController())
+        vfx->SetInteractionController(interactionController.get());
     movementStateController = std::make_unique<PlayerMovementStateController>(*this);
     actionStateController = std::make_unique<PlayerActionStateController>(*this, movementStateController.get());
     SetPlayerTeam();
