@@ -7,7 +7,13 @@
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayController.h"
 #include "game/match/view/CameraController.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/Rigidbody.h"
+#include "game/players/actions/StatusController.h"
+#include "game/players/agents/PlayerAgentController.h"
 #include "platform/render/Camera.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/input/InputData.h"
@@ -22,6 +28,17 @@ constexpr float kMovingLength = 0.1f;
 CharacterMovementController::CharacterMovementController(PlayerController& player,
                                                          Gameplay::GameplayController* gameplayController)
     : playerController(player), gameplayController(gameplayController), isControllable(player.IsLocalPlayer()) {
+    // The navigation components sit on the object that carries the player's pose: its agent, or the player
+    // itself when it has none.
+    auto* agent = player.PlayerAgent();
+    if (Engine::GameObject* pose = agent != nullptr ? agent->gameObject() : player.gameObject()) {
+        navMeshAgent.Reset(pose->GetComponent<Platform::Navigation::NavMeshAgent>());
+        navMeshObstacle.Reset(pose->GetComponent<Platform::Navigation::NavMeshObstacle>());
+        hasNavMeshAgent = navMeshAgent.Get() != nullptr;
+    }
+    characterRigidbody.Reset(player.characterRigidbody.Get());
+    // A new player stands: its components start in the frozen set-up its speed of 0 stands for.
+    FreezeMovement(true);
     if (gameplayController != nullptr) {
         gameplayController->StartStateStarted.Subscribe(this, &CharacterMovementController::OnStartStateStarted);
         gameplayController->OnResultState.Subscribe(this, &CharacterMovementController::OnStateResult);
@@ -55,6 +72,28 @@ float CharacterMovementController::MoveSpeedRatio() const {
 
 void CharacterMovementController::FreezeMovement(bool isFreeze) {
     isFrozen = isFreeze;
+    auto* agent = navMeshAgent.Get();
+    auto* obstacle = navMeshObstacle.Get();
+    if (agent != nullptr) {
+        agent->SetEnabled(false);
+        if (obstacle != nullptr)
+            obstacle->SetEnabled(false);
+        agent->SetEnabled(!isFreeze);
+        if (obstacle != nullptr)
+            obstacle->SetEnabled(isFreeze);
+    }
+    if (auto* body = characterRigidbody.Get())
+        body->constraints = isFreeze ? Engine::RigidbodyConstraints::FreezeAll : Engine::RigidbodyConstraints::None;
+}
+
+void CharacterMovementController::SetNavMeshObstacle(bool value) {
+    isObstacleActive = value;
+    if (auto* agent = navMeshAgent.Get())
+        agent->SetEnabled(false);
+    if (auto* obstacle = navMeshObstacle.Get()) {
+        obstacle->SetEnabled(false);
+        obstacle->SetEnabled(value);
+    }
 }
 
 void CharacterMovementController::UpdateLogic(float deltaTime) {
@@ -82,14 +121,23 @@ void CharacterMovementController::Move(float deltaTime) {
     bool speedUpAllowed = !((!isSprinting && s > walkSpeed) || (isCrouching && s > crouchSpeed));
     if (m > kMovingLength && speedUpAllowed) {
         float target = isCrouching ? crouchSpeed : isSprinting ? sprintSpeed : walkSpeed;
+        if (auto* status = playerController.GetStatusController())
+            target = status->CalculateStatusSpeedMultipliers(target);
         SetCurrentMoveSpeed(std::min(s + moveAcceleration * deltaTime, target));
     } else if (s > 0) {
         SetCurrentMoveSpeed(s - moveAcceleration * deltaTime);
     }
     // The player walks on the ground: the view's pitch tilts the direction, not the walk.
     Engine::Vector3 ground(moveDirection.x, 0, moveDirection.z);
-    if (currentMoveSpeed > 0 && ground.Magnitude() > 0)
-        playerController.SetPosition(playerController.Position() + ground.Normalized() * (currentMoveSpeed * deltaTime));
+    if (!(currentMoveSpeed > 0) || !(ground.Magnitude() > 0))
+        return;
+    const Engine::Vector3 step = ground.Normalized() * (currentMoveSpeed * deltaTime);
+    if (!hasNavMeshAgent) {
+        playerController.SetPosition(playerController.Position() + step);
+        return;
+    }
+    if (auto* agent = navMeshAgent.Get(); agent != nullptr && agent->enabled())
+        agent->Move(step);
 }
 
 // Turns the player toward its direction, smoothed over the role's turn time.
