@@ -12,6 +12,7 @@
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/players/equipment/EquipmentPreset.h"
 #include "game/match/rules/TeamController.h"
+#include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
 #include "game/players/input/InputData.h"
