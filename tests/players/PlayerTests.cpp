@@ -282,8 +282,9 @@ TEST(PlayerMovementOnStage, AStandingPlayerCarvesAndHoldsItsBodyAWalkingOneSteps
     w.Step({player.get()});
     check({"walking", true, false, Korvel::Engine::RigidbodyConstraints::None});
     EXPECT_LT(Flat(player->Position(), Vector3(1, 0, 1)), 0.05f) << "a player that starts walking does not jump";
+    // Every frame of the ramp steps: 0.05 s at 1, 1.5, 2, 2.5 and then 3 m/s.
     w.Step({player.get()}, 0.05f, 10);
-    EXPECT_GT(player->Position().x, 1.5f);
+    EXPECT_NEAR(player->Position().x, 1 + 0.05f * (1 + 1.5f + 2 + 2.5f + 3 * 6), 0.05f);
     EXPECT_NEAR(player->Position().z, 1.0f, 0.01f);
     EXPECT_NEAR(player->Position().y, 0.0f, 0.1f);
     EXPECT_TRUE(StageWorld::Agent(player.get())->isOnNavMesh());

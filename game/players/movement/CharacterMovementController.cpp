@@ -74,7 +74,11 @@ void CharacterMovementController::FreezeMovement(bool isFreeze) {
     isFrozen = isFreeze;
     auto* agent = navMeshAgent.Get();
     auto* obstacle = navMeshObstacle.Get();
-    if (agent != nullptr) {
+    // Every change of speed asks again; switching components already as asked would take the agent out of its
+    // crowd and lose the frame's step while it is placed anew.
+    const bool asAsked = agent != nullptr && agent->enabled() == !isFreeze &&
+                         (obstacle == nullptr || obstacle->enabled() == isFreeze);
+    if (agent != nullptr && !asAsked) {
         agent->SetEnabled(false);
         if (obstacle != nullptr)
             obstacle->SetEnabled(false);
