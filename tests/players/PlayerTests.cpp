@@ -288,6 +288,12 @@ TEST(PlayerMovementOnStage, AStandingPlayerCarvesAndHoldsItsBodyAWalkingOneSteps
     EXPECT_NEAR(player->Position().z, 1.0f, 0.01f);
     EXPECT_NEAR(player->Position().y, 0.0f, 0.1f);
     EXPECT_TRUE(StageWorld::Agent(player.get())->isOnNavMesh());
+    // Shown again while walking at full speed: the walk takes its agent back at the next frame.
+    movement->SetNavMeshObstacle(true);
+    const float shownAt = player->Position().x;
+    w.Step({player.get()}, 0.05f, 3);
+    check({"shown while walking", true, false, Korvel::Engine::RigidbodyConstraints::None});
+    EXPECT_GT(player->Position().x, shownAt + 0.2f);
 
     player->HandleInput(PlayerWorld::Record(MovementInputType::Idle, Vector3()));
     w.Step({player.get()}, 0.05f, 20);

@@ -136,6 +136,10 @@ void CharacterMovementController::Move(float deltaTime) {
     if (!(currentMoveSpeed > 0) || !(ground.Magnitude() > 0))
         return;
     const Engine::Vector3 step = ground.Normalized() * (currentMoveSpeed * deltaTime);
+    // Showing or hiding the character switches the agent off; a player still walking takes it back here rather
+    // than stand stuck until its speed next changes.
+    if (!isFrozen)
+        FreezeMovement(false);
     if (!hasNavMeshAgent) {
         playerController.SetPosition(playerController.Position() + step);
         return;
