@@ -7,17 +7,17 @@
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/gameplay/GameplayController.h"
 #include "game/match/view/CameraController.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
-#include "platform/navigation/NavMeshAgent.h"
-#include "platform/navigation/NavMeshObstacle.h"
-#include "platform/physics/Rigidbody.h"
-#include "game/players/actions/StatusController.h"
-#include "game/players/agents/PlayerAgentController.h"
 #include "platform/render/Camera.h"
+#include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/input/InputData.h"
 #include "game/players/stats/CharacterStatsTracker.h"
+#include "game/players/agents/PlayerAgentController.h"
+#include "platform/engine/GameObject.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace Korvel::Hushling::Players {
 
@@ -125,7 +125,7 @@ void CharacterMovementController::Move(float deltaTime) {
     bool speedUpAllowed = !((!isSprinting && s > walkSpeed) || (isCrouching && s > crouchSpeed));
     if (m > kMovingLength && speedUpAllowed) {
         float target = isCrouching ? crouchSpeed : isSprinting ? sprintSpeed : walkSpeed;
-        if (auto* status = playerController.GetStatusController())
+        if (const auto* status = playerController.GetStatusController())
             target = status->CalculateStatusSpeedMultipliers(target);
         SetCurrentMoveSpeed(std::min(s + moveAcceleration * deltaTime, target));
     } else if (s > 0) {
