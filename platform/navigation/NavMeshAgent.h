@@ -13,7 +13,8 @@ class NavigationWorld;
 // (within its type's reach) at the next navigation step, and again whenever a mesh appears under it. The
 // navigation step writes its pose to the transform; when something else moves the transform (a stream, a
 // teleport), the agent follows it at the next step, and a pose off every mesh leaves it detached until it is
-// back on one.
+// back on one. A step that places the agent (on enabling, or after such a move) leaves it at that place unless it
+// has a walk to make: overlapping neighbours do not shove it, so a pose a stream writes every frame is kept.
 //
 // Settings are read at every navigation step. Distances in metres, speeds in metres per second, the angular
 // speed in degrees per second.

@@ -52,6 +52,9 @@ struct NavigationWorld::AgentRecord {
     NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
     float remaining = 0.0f;
     Vector3 lastWritten;
+    // Placed at its transform in this step with no walk of its own: the crowd's step leaves it there.
+    bool held = false;
+    Vector3 heldAt;
 };
 
 struct NavigationWorld::ObstacleRecord {
@@ -527,14 +530,17 @@ void NavigationWorld::StepAgentBefore(AgentRecord& r) {
     NavMeshAgent& agent = *r.agent;
     Engine::Transform& t = agent.transform();
     const Vector3 position = t.position();
+    r.held = false;
     if (r.crowdIndex < 0) {
-        PlaceAgent(r, position);
+        r.held = PlaceAgent(r, position);
     } else if (!Engine::ExactlyEqual(position, r.lastWritten)) {
-        if (!PlaceAgent(r, position))
+        r.held = PlaceAgent(r, position);
+        if (!r.held)
             DetachAgent(r);
     }
     if (r.crowdIndex < 0)
         return;
+    r.heldAt = r.lastWritten;
     MeshRecord& m = *FindMesh(r.mesh);
     dtCrowd& crowd = m.instance->Crowd();
     dtCrowdAgentParams params = crowd.getAgent(r.crowdIndex)->params;
@@ -550,6 +556,8 @@ void NavigationWorld::StepAgentBefore(AgentRecord& r) {
     crowd.updateAgentParameters(r.crowdIndex, &params);
     if (r.pending)
         PlanPath(r);
+    if (r.hasPath && !r.arrived)
+        r.held = false;
 }
 
 void NavigationWorld::StepAgentAfter(AgentRecord& r, float deltaTime) {
@@ -557,6 +565,21 @@ void NavigationWorld::StepAgentAfter(AgentRecord& r, float deltaTime) {
         return;
     MeshRecord& m = *FindMesh(r.mesh);
     dtCrowd& crowd = m.instance->Crowd();
+    if (r.held) {
+        // Whatever put it there (a stream, a teleport, its own enabling) decides where it is: neighbours it
+        // overlaps must not shove it off that pose in the same step, or a streamed copy would fight its stream.
+        dtCrowdAgent* held = crowd.getEditableAgent(r.crowdIndex);
+        Vector3 snapped;
+        dtPolyRef ref = m.instance->Nearest(r.heldAt, m.instance->AgentExtents(), m.instance->Filter(AllAreas), snapped);
+        if (ref != 0) {
+            held->corridor.reset(ref, Ptr(r.heldAt));
+            dtVcopy(held->npos, Ptr(r.heldAt));
+        }
+        dtVset(held->vel, 0, 0, 0);
+        dtVset(held->dvel, 0, 0, 0);
+        dtVset(held->nvel, 0, 0, 0);
+        r.held = false;
+    }
     const dtCrowdAgent* ca = crowd.getAgent(r.crowdIndex);
     if (r.hasPath && !r.arrived) {
         if (ca->targetState == DT_CROWDAGENT_TARGET_VALID)

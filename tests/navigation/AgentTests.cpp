@@ -322,3 +322,69 @@ TEST(NavigationAgents, AgentsWalkingSideBySideEachReachTheirOwnGoal) {
         EXPECT_LT(left->velocity().Magnitude() + right->velocity().Magnitude(), 0.05f);
     }
 }
+
+TEST(NavigationAgents, AnAgentWhosePoseIsWrittenEachFrameKeepsItAmongNeighbours) {
+    // A streamed copy passes right through an agent standing in its way: the stream decides where it is.
+    Scene s;
+    s.Register(OpenFloor());
+    NavMeshAgent* standing = s.Agent(Vector3(0, 0, 0), "Standing");
+    NavMeshAgent* copy = s.Agent(Vector3(-3, 0, 0.1f), "Copy");
+    for (NavMeshAgent* a : {standing, copy})
+        a->radius = 0.3f;
+    s.Frames(1);
+    for (int k = 0; k <= 60; ++k) {
+        const Vector3 streamed(-3.0f + 0.1f * k, 0, 0.1f);
+        copy->transform().SetPosition(streamed);
+        s.Frames(1);
+        ASSERT_LT(Flat(copy->transform().position(), streamed), 1e-3f) << "frame " << k;
+    }
+}
+
+TEST(NavigationAgents, AnAgentTakingOverFromItsOwnObstacleStartsWhereItStood) {
+    Scene s;
+    s.Register(OpenFloor());
+    auto* go = Korvel::Engine::GameObject::Create("Player");
+    go->transform().SetPosition(Vector3(2, 0, 1));
+    auto* agent = go->AddComponent<NavMeshAgent>();
+    agent->SetEnabled(false);
+    agent->radius = 0.3f;
+    auto* obstacle = go->AddComponent<NavMeshObstacle>();
+    obstacle->shape = NavMeshObstacle::Shape::Cylinder;
+    obstacle->center = Vector3(0, 0.8f, 0);
+    obstacle->radius = 0.3f;
+    obstacle->height = 1.6f;
+    s.Frames(1);
+    NavMeshHit hit;
+    ASSERT_FALSE(s.world.SamplePosition(Vector3(2, 0, 1), hit, 0.2f)) << "carved where it stands";
+    // Both switches in one frame, in either order.
+    for (bool agentFirst : {true, false}) {
+        SCOPED_TRACE(agentFirst);
+        const Vector3 stood = go->transform().position();
+        if (agentFirst)
+            agent->SetEnabled(true);
+        obstacle->SetEnabled(false);
+        agent->SetEnabled(true);
+        s.Frames(1);
+        ASSERT_TRUE(agent->isOnNavMesh());
+        EXPECT_LT(Flat(go->transform().position(), stood), 0.01f) << "pushed out by its own carve";
+        agent->Move(Vector3(0.5f, 0, 0));
+        EXPECT_NEAR(go->transform().position().x, stood.x + 0.5f, 0.01f);
+        // Standing again: the carve comes back where it stops.
+        agent->SetEnabled(false);
+        obstacle->SetEnabled(true);
+        s.Frames(1);
+        ASSERT_FALSE(s.world.SamplePosition(go->transform().position(), hit, 0.2f));
+    }
+}
+
+TEST(NavigationAgents, WithoutUpdateRotationAWalkingAgentKeepsItsHeading) {
+    Scene s;
+    s.Register(OpenFloor());
+    NavMeshAgent* agent = s.Agent(Vector3(0, 0, 0));
+    agent->updateRotation = false;
+    s.Frames(1);
+    agent->SetDestination(Vector3(-6, 0, -6));
+    s.Frames(100);
+    EXPECT_GT(Flat(agent->transform().position(), Vector3()), 3.0f);
+    EXPECT_LT(Quaternion::Angle(Quaternion::identity, agent->transform().rotation()), 1e-3f);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/players/equipment/EquipmentPreset.h"
 #include "game/match/rules/TeamController.h"
+#include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
 #include "game/players/input/InputData.h"
@@ -21,7 +23,9 @@
 #include "game/players/movement/PlayerMovementStateController.h"
 #include "game/players/stats/CharacterStatsTracker.h"
 #include "platform/engine/GameObject.h"
+#include "platform/physics/Rigidbody.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/navigation/NavigationTestSupport.h"
 #include "tests/players/PlayerFixture.h"
 
 namespace {
@@ -34,6 +38,9 @@ using Korvel::Engine::GameObject;
 using Korvel::Engine::Vector3;
 using Korvel::Utilities::SharedContext;
 using Team::PlayerTeam;
+using Korvel::Platform::Navigation::AllAreas;
+using Korvel::Platform::Navigation::NavMeshHit;
+using Korvel::Platform::Navigation::NavMeshPath;
 
 constexpr const char* kMovement = R"({"movement_config": {
   "seeker_walking_speed": 3.5, "seeker_sprinting_speed": 5.5, "seeker_crouching_speed": 2.0,
@@ -190,6 +197,172 @@ TEST(PlayerMovement, StillPeriodsOfTwoSecondsOrMoreAreRecordedRoundedHalfToEven)
         EXPECT_EQ(stats.HighestIdleTime, c.recorded) << c.seconds;
         EXPECT_EQ(stats.LowestIdleTime, c.recorded) << c.seconds;
     }
+}
+
+// Players standing on a navigation mesh, each with the agent template's navigation agent, carving obstacle and
+// held body on the object that carries its pose. Frames are stepped by hand: the players' movement, then the
+// navigation step, as the game's frame runs them.
+struct StageWorld : PlayerWorld {
+    Korvel::Platform::Navigation::NavigationWorld& navigation =
+        Korvel::Platform::Navigation::NavigationWorld::Of(runtime);
+
+    explicit StageWorld(NavigationTest::NavMeshBuildSources ground) {
+        auto data = Korvel::Platform::Navigation::BuildNavMeshData(NavigationTest::Request(std::move(ground)));
+        EXPECT_TRUE(data->Succeeded()) << data->error;
+        navigation.AddData(data);
+    }
+    PlayersTest::PlayerHandle Place(const std::string& id, Vector3 at, bool local = true) {
+        auto* object = GameObject::Create("Player " + id);
+        object->transform().SetPosition(at);
+        auto* agent = object->AddComponent<Korvel::Platform::Navigation::NavMeshAgent>();
+        agent->SetEnabled(false);
+        agent->radius = 0.3f;
+        agent->height = 1.6f;
+        agent->updateRotation = false;
+        auto* obstacle = object->AddComponent<Korvel::Platform::Navigation::NavMeshObstacle>();
+        obstacle->SetEnabled(false);
+        obstacle->shape = Korvel::Platform::Navigation::NavMeshObstacle::Shape::Cylinder;
+        obstacle->center = Vector3(0, 0.8f, 0);
+        obstacle->radius = 0.3f;
+        obstacle->height = 1.6f;
+        auto* body = object->AddComponent<Korvel::Engine::Rigidbody>();
+        body->isKinematic = true;
+        body->useGravity = false;
+        auto* player = object->AddComponent<PlayerController>();
+        player->characterRigidbody.Reset(body);
+        player->InitWithoutAgent(id, local, &teams, nullptr);
+        player->Activate();
+        player->MovementController()->OnStartStateStarted();
+        return PlayersTest::PlayerHandle(player);
+    }
+    void Step(std::initializer_list<PlayerController*> players, float dt = 0.05f, int frames = 1) {
+        for (int k = 0; k < frames; ++k) {
+            for (auto* p : players)
+                p->MovementController()->UpdateLogic(dt);
+            navigation.Step(dt);
+        }
+    }
+    static Korvel::Platform::Navigation::NavMeshAgent* Agent(PlayerController* p) {
+        return p->gameObject()->GetComponent<Korvel::Platform::Navigation::NavMeshAgent>();
+    }
+    static Korvel::Platform::Navigation::NavMeshObstacle* Obstacle(PlayerController* p) {
+        return p->gameObject()->GetComponent<Korvel::Platform::Navigation::NavMeshObstacle>();
+    }
+};
+
+NavigationTest::NavMeshBuildSources OpenGround() {
+    return {{NavigationTest::Floor(30, 30)}, {}};
+}
+float Flat(const Vector3& a, const Vector3& b) {
+    return Vector3::Distance(Vector3(a.x, 0, a.z), Vector3(b.x, 0, b.z));
+}
+
+TEST(PlayerMovementOnStage, AStandingPlayerCarvesAndHoldsItsBodyAWalkingOneStepsThroughItsAgent) {
+    StageWorld w(OpenGround());
+    auto player = w.Place("h", Vector3(1, 0, 1));
+    auto* movement = player->MovementController();
+    struct Expect {
+        const char* name;
+        bool agent, obstacle;
+        int constraints;
+    };
+    auto check = [&](const Expect& e) {
+        EXPECT_EQ(StageWorld::Agent(player.get())->enabled(), e.agent) << e.name;
+        EXPECT_EQ(StageWorld::Obstacle(player.get())->enabled(), e.obstacle) << e.name;
+        EXPECT_EQ(player->characterRigidbody->constraints, e.constraints) << e.name;
+    };
+    check({"created standing", false, true, Korvel::Engine::RigidbodyConstraints::FreezeAll});
+    w.Step({player.get()});
+    NavMeshHit hit;
+    EXPECT_FALSE(w.navigation.SamplePosition(Vector3(1, 0, 1), hit, 0.2f)) << "the stand is carved";
+
+    // The first step of a walk frees the player: the carve lifts before the agent is placed, so it starts where
+    // it stood rather than at the edge of its own carve.
+    player->HandleInput(PlayerWorld::Record(MovementInputType::Walk, Vector3(1, 0, 0)));
+    w.Step({player.get()});
+    check({"walking", true, false, Korvel::Engine::RigidbodyConstraints::None});
+    EXPECT_LT(Flat(player->Position(), Vector3(1, 0, 1)), 0.05f) << "a player that starts walking does not jump";
+    // Every frame of the ramp steps: 0.05 s at 1, 1.5, 2, 2.5 and then 3 m/s.
+    w.Step({player.get()}, 0.05f, 10);
+    EXPECT_NEAR(player->Position().x, 1 + 0.05f * (1 + 1.5f + 2 + 2.5f + 3 * 6), 0.05f);
+    EXPECT_NEAR(player->Position().z, 1.0f, 0.01f);
+    EXPECT_NEAR(player->Position().y, 0.0f, 0.1f);
+    EXPECT_TRUE(StageWorld::Agent(player.get())->isOnNavMesh());
+    // Shown again while walking at full speed: the walk takes its agent back at the next frame.
+    movement->SetNavMeshObstacle(true);
+    const float shownAt = player->Position().x;
+    w.Step({player.get()}, 0.05f, 3);
+    check({"shown while walking", true, false, Korvel::Engine::RigidbodyConstraints::None});
+    EXPECT_GT(player->Position().x, shownAt + 0.2f);
+
+    player->HandleInput(PlayerWorld::Record(MovementInputType::Idle, Vector3()));
+    w.Step({player.get()}, 0.05f, 20);
+    EXPECT_EQ(movement->CurrentMoveSpeed(), 0.0f);
+    check({"stopped", false, true, Korvel::Engine::RigidbodyConstraints::FreezeAll});
+
+    // Hiding the character lifts the carve; showing it carves again. Neither frees a standing player.
+    movement->SetNavMeshObstacle(false);
+    check({"hidden", false, false, Korvel::Engine::RigidbodyConstraints::FreezeAll});
+    movement->SetNavMeshObstacle(true);
+    check({"shown", false, true, Korvel::Engine::RigidbodyConstraints::FreezeAll});
+
+    // A remote copy is freed and frozen by its owner's streamed speed alike.
+    auto remote = w.Place("r", Vector3(-4, 0, -4), false);
+    remote->PlayerProperty().CharacterMovementCurrentMoveSpeed = 2.0f;
+    w.Step({remote.get()});
+    EXPECT_TRUE(StageWorld::Agent(remote.get())->enabled());
+    EXPECT_FALSE(StageWorld::Obstacle(remote.get())->enabled());
+    remote->PlayerProperty().CharacterMovementCurrentMoveSpeed = 0.0f;
+    w.Step({remote.get()});
+    EXPECT_FALSE(StageWorld::Agent(remote.get())->enabled());
+    EXPECT_TRUE(StageWorld::Obstacle(remote.get())->enabled());
+}
+
+TEST(PlayerMovementOnStage, AWalkingPlayerStopsAtAWallAndAnInjuredOneWalksSlower) {
+    NavigationTest::NavMeshBuildSources ground = OpenGround();
+    ground.boxes.push_back(NavigationTest::Block(3, 0, Vector3(1, 3, 20), 3.0f));  // a wall from x = 2.5 to 3.5
+    StageWorld w(std::move(ground));
+    auto walker = w.Place("h", Vector3(0, 0, 0));
+    walker->HandleInput(PlayerWorld::Record(MovementInputType::Walk, Vector3(1, 0, 0)));
+    w.Step({walker.get()}, 0.05f, 80);  // far enough for 10 m on open ground
+    EXPECT_GT(walker->Position().x, 1.5f);
+    EXPECT_LT(walker->Position().x, 2.5f) << "walked into the wall";
+    EXPECT_GT(walker->MovementController()->CurrentMoveSpeed(), 0.0f) << "still pressing on";
+
+    auto injured = w.Place("r", Vector3(0, 0, -6));
+    injured->GetStatusController()->SetInjuredSpeedMultiplier(0.5f);
+    injured->HandleInput(PlayerWorld::Record(MovementInputType::Walk, Vector3(-1, 0, 0)));
+    w.Step({injured.get()}, 0.05f, 20);
+    EXPECT_FLOAT_EQ(injured->MovementController()->CurrentMoveSpeed(), 1.5f);  // half the hider's 3
+}
+
+TEST(PlayerMovementOnStage, OthersWalkRoundAStandingPlayerAndStraightThroughOnceItWalks) {
+    StageWorld w(OpenGround());
+    auto standing = w.Place("r", Vector3(0, 0, 0), false);
+    w.Step({standing.get()});
+    auto cornersFrom = [&](Vector3 from, Vector3 to, float& nearest) {
+        NavMeshPath path;
+        EXPECT_TRUE(w.navigation.CalculatePath(from, to, AllAreas, path));
+        Vector3 last = from;
+        nearest = 1e9f;
+        for (const Vector3& c : path.corners) {
+            // The closest the leg from `last` to `c` comes to the standing player.
+            Vector3 leg = c - last;
+            float t = leg.SqrMagnitude() > 0
+                          ? std::clamp(Vector3::Dot(Vector3() - last, leg) / leg.SqrMagnitude(), 0.0f, 1.0f)
+                          : 0.0f;
+            nearest = std::min(nearest, Flat(last + leg * t, Vector3()));
+            last = c;
+        }
+        return path.corners.size();
+    };
+    float nearest = 0;
+    EXPECT_GT(cornersFrom(Vector3(-4, 0, 0), Vector3(4, 0, 0), nearest), 2u);
+    EXPECT_GT(nearest, 0.6f) << "round the standing player and its radius, not through it";
+
+    standing->PlayerProperty().CharacterMovementCurrentMoveSpeed = 1.0f;
+    w.Step({standing.get()});
+    EXPECT_EQ(cornersFrom(Vector3(-4, 0, 0), Vector3(4, 0, 0), nearest), 2u) << "the carve lifted";
 }
 
 TEST(PlayerStats, IdlePeriodsWidenTheRangeFromTheFirst) {

@@ -2,6 +2,7 @@
 // "Stage01"; each client's own player walks by script through the input controller, as the HUD would send it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/rooms/NetworkViewComponent.h"
 #include "tests/gameplay/RoomGame.h"
+#include "tests/gameplay/StageTestSupport.h"
 #include "tests/scenarios/RoomPlayers.h"
 
 namespace {
@@ -67,6 +69,8 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
     RoomGame g;
     for (int i = 0; i < kClients; ++i)
         g.As(i, [&] {
+            // Signed in, so the match loads its stage and the players walk its navigation mesh.
+            SignIn(RoomGame::Root(), g.peers[i]->id);
             GameObject* holder = GameObject::Create("ScriptedInput");
             Korvel::Engine::Object::DontDestroyOnLoad(holder);
             holder->AddComponent<ScriptedInputSource>()->SetScript(script);
@@ -142,9 +146,12 @@ TEST(PlayersScenario, EveryClientGetsItsPlayersAndItsScriptedPlayerWalksOnlyInTh
     for (int i = 0; i < kClients; ++i)
         g.As(i, [&] {
             auto* me = Group(g, i)->MyPlayer();
+            // Straight along the heading over the stage's navigation mesh, which lies within a voxel (1/12 m) of
+            // the ground it was built from.
             Vector3 moved = me->Position() - spawn[i];
             EXPECT_GT(Vector3::Dot(moved, heading.at(i)), 1.0f) << "client " << i;
-            EXPECT_LT(Vector3::Cross(moved, heading.at(i)).Magnitude(), 0.01f) << "client " << i;
+            EXPECT_LT(Vector3::Cross(Vector3(moved.x, 0, moved.z), heading.at(i)).Magnitude(), 0.01f) << "client " << i;
+            EXPECT_LT(std::fabs(moved.y), 0.1f) << "client " << i;
             // Only the owner drives its player; the others' copies follow the owner's stream.
             for (auto* other : Group(g, i)->GetAllPlayers()) {
                 if (other != me) {

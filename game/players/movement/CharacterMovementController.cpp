@@ -13,6 +13,11 @@
 #include "game/players/agents/PlayerController.h"
 #include "game/players/input/InputData.h"
 #include "game/players/stats/CharacterStatsTracker.h"
+#include "game/players/agents/PlayerAgentController.h"
+#include "platform/engine/GameObject.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace Korvel::Hushling::Players {
 
@@ -23,6 +28,17 @@ constexpr float kMovingLength = 0.1f;
 CharacterMovementController::CharacterMovementController(PlayerController& player,
                                                          Gameplay::GameplayController* gameplayController)
     : playerController(player), gameplayController(gameplayController), isControllable(player.IsLocalPlayer()) {
+    // The navigation components sit on the object that carries the player's pose: its agent, or the player
+    // itself when it has none.
+    auto* agent = player.PlayerAgent();
+    if (Engine::GameObject* pose = agent != nullptr ? agent->gameObject() : player.gameObject()) {
+        navMeshAgent.Reset(pose->GetComponent<Platform::Navigation::NavMeshAgent>());
+        navMeshObstacle.Reset(pose->GetComponent<Platform::Navigation::NavMeshObstacle>());
+        hasNavMeshAgent = navMeshAgent.Get() != nullptr;
+    }
+    characterRigidbody.Reset(player.characterRigidbody.Get());
+    // A new player stands: its components start in the frozen set-up its speed of 0 stands for.
+    FreezeMovement(true);
     if (gameplayController != nullptr) {
         gameplayController->StartStateStarted.Subscribe(this, &CharacterMovementController::OnStartStateStarted);
         gameplayController->OnResultState.Subscribe(this, &CharacterMovementController::OnStateResult);
@@ -56,6 +72,32 @@ float CharacterMovementController::MoveSpeedRatio() const {
 
 void CharacterMovementController::FreezeMovement(bool isFreeze) {
     isFrozen = isFreeze;
+    auto* agent = navMeshAgent.Get();
+    auto* obstacle = navMeshObstacle.Get();
+    // Every change of speed asks again; switching components already as asked would take the agent out of its
+    // crowd and lose the frame's step while it is placed anew.
+    const bool asAsked = agent != nullptr && agent->enabled() == !isFreeze &&
+                         (obstacle == nullptr || obstacle->enabled() == isFreeze);
+    if (agent != nullptr && !asAsked) {
+        agent->SetEnabled(false);
+        if (obstacle != nullptr)
+            obstacle->SetEnabled(false);
+        agent->SetEnabled(!isFreeze);
+        if (obstacle != nullptr)
+            obstacle->SetEnabled(isFreeze);
+    }
+    if (auto* body = characterRigidbody.Get())
+        body->constraints = isFreeze ? Engine::RigidbodyConstraints::FreezeAll : Engine::RigidbodyConstraints::None;
+}
+
+void CharacterMovementController::SetNavMeshObstacle(bool value) {
+    isObstacleActive = value;
+    if (auto* agent = navMeshAgent.Get())
+        agent->SetEnabled(false);
+    if (auto* obstacle = navMeshObstacle.Get()) {
+        obstacle->SetEnabled(false);
+        obstacle->SetEnabled(value);
+    }
 }
 
 void CharacterMovementController::UpdateLogic(float deltaTime) {
@@ -91,8 +133,19 @@ void CharacterMovementController::Move(float deltaTime) {
     }
     // The player walks on the ground: the view's pitch tilts the direction, not the walk.
     Engine::Vector3 ground(moveDirection.x, 0, moveDirection.z);
-    if (currentMoveSpeed > 0 && ground.Magnitude() > 0)
-        playerController.SetPosition(playerController.Position() + ground.Normalized() * (currentMoveSpeed * deltaTime));
+    if (!(currentMoveSpeed > 0) || !(ground.Magnitude() > 0))
+        return;
+    const Engine::Vector3 step = ground.Normalized() * (currentMoveSpeed * deltaTime);
+    // Showing or hiding the character switches the agent off; a player still walking takes it back here rather
+    // than stand stuck until its speed next changes.
+    if (!isFrozen)
+        FreezeMovement(false);
+    if (!hasNavMeshAgent) {
+        playerController.SetPosition(playerController.Position() + step);
+        return;
+    }
+    if (auto* agent = navMeshAgent.Get(); agent != nullptr && agent->enabled())
+        agent->Move(step);
 }
 
 // Turns the player toward its direction, smoothed over the role's turn time.

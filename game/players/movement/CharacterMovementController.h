@@ -4,6 +4,15 @@
 
 #include "platform/engine/Event.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
+
+namespace Korvel::Engine {
+class Rigidbody;
+}
+namespace Korvel::Platform::Navigation {
+class NavMeshAgent;
+class NavMeshObstacle;
+}
 
 namespace Korvel::Hushling::Gameplay {
 class GameplayController;
@@ -21,6 +30,12 @@ class PlayerController;
 // still periods of 2 s or more as idle time. Only this client's own player is moved here; the others take the
 // speed their owner streams. Movement runs from the match's Start until its result. Owned by its player, whose
 // gameplay controller (if any) must outlive it. Main thread only.
+//
+// The player steps through its agent's navigation agent, so it keeps to the stage's walkable ground. A player at a
+// stand is frozen: its navigation agent is off and its navigation obstacle carves the ground instead, so that the
+// others walk round it, and its character's body is held in place. The navigation agent and obstacle are those on
+// the object carrying the player's pose (its agent's, or its own without an agent); a player without a navigation
+// agent steps its transform directly, and the parts a player lacks are skipped.
 class CharacterMovementController {
 public:
     static constexpr float lerpMoveDirectionTime = 0.1f;
@@ -50,8 +65,9 @@ public:
     void UpdateMovement();
     void Reset();
 
-    // The agent's navigation obstacle: on while the character is shown, so others walk around it.
-    void SetNavMeshObstacle(bool isActive) { isObstacleActive = isActive; }
+    // Showing (true) or hiding (false) the character: the navigation agent goes off, and the obstacle carves only
+    // while the character is shown.
+    void SetNavMeshObstacle(bool value);
     bool IsNavMeshObstacleActive() const { return isObstacleActive; }
     // The gameplay controller ended before this controller: nothing to unsubscribe from any more.
     void ForgetGameplayController() { gameplayController = nullptr; }
@@ -72,6 +88,10 @@ private:
 
     PlayerController& playerController;
     Gameplay::GameplayController* gameplayController;
+    Engine::Ref<Platform::Navigation::NavMeshAgent> navMeshAgent;
+    Engine::Ref<Platform::Navigation::NavMeshObstacle> navMeshObstacle;
+    Engine::Ref<Engine::Rigidbody> characterRigidbody;
+    bool hasNavMeshAgent = false;
     Engine::Vector3 moveDirection;
     float walkSpeed = 0, sprintSpeed = 0, crouchSpeed = 0, moveAcceleration = 0, turnSpeedInSec = 0;
     float currentTurnSpeed = 0;
