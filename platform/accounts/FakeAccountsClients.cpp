@@ -152,7 +152,7 @@ void FakeAppleClient::GetCredentialState(const std::string& appleUserId,
         pending.push_back(answer);
 }
 
-void FakeAppleClient::QuickLogin(std::function<void(const AppleCredential&)> done,
+void FakeAppleClient::QuickLogin(std::function<void(const AppleIdCredential&)> done,
                                  std::function<void(const AppleError&)> failed) {
     calls.push_back("quick");
     pending.push_back([this, done, failed] {
@@ -165,7 +165,7 @@ void FakeAppleClient::QuickLogin(std::function<void(const AppleCredential&)> don
     });
 }
 
-void FakeAppleClient::LoginWithAppleId(const std::string& nonce, bool, std::function<void(const AppleCredential&)> done,
+void FakeAppleClient::LoginWithAppleId(const std::string& nonce, bool, std::function<void(const AppleIdCredential&)> done,
                                        std::function<void(const AppleError&)> failed) {
     calls.push_back("login");
     nonces.push_back(nonce);

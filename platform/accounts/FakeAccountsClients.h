@@ -100,9 +100,9 @@ public:
     }
     void GetCredentialState(const std::string& appleUserId, std::function<void(AppleCredentialState)> done,
                             std::function<void(const AppleError&)> failed) override;
-    void QuickLogin(std::function<void(const AppleCredential&)> done,
+    void QuickLogin(std::function<void(const AppleIdCredential&)> done,
                     std::function<void(const AppleError&)> failed) override;
-    void LoginWithAppleId(const std::string& nonce, bool requestEmail, std::function<void(const AppleCredential&)> done,
+    void LoginWithAppleId(const std::string& nonce, bool requestEmail, std::function<void(const AppleIdCredential&)> done,
                           std::function<void(const AppleError&)> failed) override;
     void Update() override;
     // Raises the revocation notice as the platform would.
@@ -115,7 +115,7 @@ public:
     bool stateAtOnce = true;
     AppleCredentialState state = AppleCredentialState::Authorized;
     std::optional<AppleError> stateError, quickError, loginError;
-    AppleCredential loginCredential{true, "apple-user", "apple-identity-token", "a@local"};
+    AppleIdCredential loginCredential{true, "apple-user", "apple-identity-token", "a@local"};
     std::vector<std::string> nonces;
     std::vector<std::string> calls;
 

@@ -460,7 +460,7 @@ void LocalAppleClient::GetCredentialState(const std::string& appleUserId,
               });
 }
 
-void LocalAppleClient::QuickLogin(std::function<void(const AppleCredential&)> done,
+void LocalAppleClient::QuickLogin(std::function<void(const AppleIdCredential&)> done,
                                   std::function<void(const AppleError&)> failed) {
     answers.push_back([this, done, failed] {
         if (lastCredential) {
@@ -472,7 +472,7 @@ void LocalAppleClient::QuickLogin(std::function<void(const AppleCredential&)> do
     });
 }
 
-void LocalAppleClient::LoginWithAppleId(const std::string& nonce, bool, std::function<void(const AppleCredential&)> done,
+void LocalAppleClient::LoginWithAppleId(const std::string& nonce, bool, std::function<void(const AppleIdCredential&)> done,
                                         std::function<void(const AppleError&)> failed) {
     if (identity.empty()) {
         answers.push_back([failed] {
@@ -494,7 +494,7 @@ void LocalAppleClient::LoginWithAppleId(const std::string& nonce, bool, std::fun
                               failed({"Failed", token.error});
                           return;
                       }
-                      AppleCredential credential{true, token.subject, token.token, token.email};
+                      AppleIdCredential credential{true, token.subject, token.token, token.email};
                       lastCredential = credential;
                       knownStates[token.subject] = AppleCredentialState::Authorized;
                       if (done)

@@ -131,9 +131,9 @@ public:
     }
     void GetCredentialState(const std::string& appleUserId, std::function<void(AppleCredentialState)> done,
                             std::function<void(const AppleError&)> failed) override;
-    void QuickLogin(std::function<void(const AppleCredential&)> done,
+    void QuickLogin(std::function<void(const AppleIdCredential&)> done,
                     std::function<void(const AppleError&)> failed) override;
-    void LoginWithAppleId(const std::string& nonce, bool requestEmail, std::function<void(const AppleCredential&)> done,
+    void LoginWithAppleId(const std::string& nonce, bool requestEmail, std::function<void(const AppleIdCredential&)> done,
                           std::function<void(const AppleError&)> failed) override;
     void Update() override;
 
@@ -143,7 +143,7 @@ private:
     bool supported;
     std::function<void(const std::string&)> onRevoked;
     std::map<std::string, AppleCredentialState> knownStates;
-    std::optional<AppleCredential> lastCredential;
+    std::optional<AppleIdCredential> lastCredential;
     std::deque<std::function<void()>> answers;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

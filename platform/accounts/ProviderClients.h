@@ -56,7 +56,7 @@ public:
 enum class AppleCredentialState { Revoked, Authorized, NotFound, Transferred };
 std::string_view Name(AppleCredentialState state);
 
-struct AppleCredential {
+struct AppleIdCredential {
     // False for another kind of credential (a stored password), which carries no Apple id.
     bool isAppleIdCredential = true;
     std::string userId;
@@ -80,11 +80,11 @@ public:
     virtual void SetCredentialsRevokedCallback(std::function<void(const std::string&)> revoked) = 0;
     virtual void GetCredentialState(const std::string& appleUserId, std::function<void(AppleCredentialState)> done,
                                     std::function<void(const AppleError&)> failed) = 0;
-    virtual void QuickLogin(std::function<void(const AppleCredential&)> done,
+    virtual void QuickLogin(std::function<void(const AppleIdCredential&)> done,
                             std::function<void(const AppleError&)> failed) = 0;
     // `nonce` is the hashed nonce the identity token will carry.
     virtual void LoginWithAppleId(const std::string& nonce, bool requestEmail,
-                                  std::function<void(const AppleCredential&)> done,
+                                  std::function<void(const AppleIdCredential&)> done,
                                   std::function<void(const AppleError&)> failed) = 0;
     virtual void Update() = 0;
 };

@@ -119,7 +119,7 @@ bool AppleProvider::CheckCredentialStatus(const std::string& appleUserId) {
 void AppleProvider::QuickSignIn() {
     std::weak_ptr<bool> guard = alive;
     client->QuickLogin(
-        [this, guard](const Accounts::AppleCredential&) {
+        [this, guard](const Accounts::AppleIdCredential&) {
             if (guard.expired())
                 return;
             DebugLogHelper::Log("Apple: Quick sign in successful with appleId: " +
@@ -164,7 +164,7 @@ void AppleProvider::SignIn() {
     std::weak_ptr<bool> guard = alive;
     client->LoginWithAppleId(
         GenerateSHA256NonceFromRawNonce(rawNonce), true,
-        [this, guard, rawNonce](const Accounts::AppleCredential& credential) {
+        [this, guard, rawNonce](const Accounts::AppleIdCredential& credential) {
             if (!guard.expired())
                 OnLogin(credential, rawNonce);
         },
@@ -176,7 +176,7 @@ void AppleProvider::SignIn() {
         });
 }
 
-void AppleProvider::OnLogin(const Accounts::AppleCredential& credential, const std::string& rawNonce) {
+void AppleProvider::OnLogin(const Accounts::AppleIdCredential& credential, const std::string& rawNonce) {
     if (!credential.isAppleIdCredential || credential.userId.empty() || credential.identityToken.empty()) {
         // Nothing to sign in with: the sign-in ends as a failed one, so the player may try again.
         DebugLogHelper::LogError("Apple: the answer is no Apple-id credential");

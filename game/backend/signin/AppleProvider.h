@@ -47,7 +47,7 @@ private:
     // Whether the stored Apple user id is authorised, as the client knows it when the query returns.
     bool CheckCredentialStatus(const std::string& appleUserId);
     void QuickSignIn();
-    void OnLogin(const Platform::Accounts::AppleCredential& credential, const std::string& rawNonce);
+    void OnLogin(const Platform::Accounts::AppleIdCredential& credential, const std::string& rawNonce);
 
     std::shared_ptr<Platform::Accounts::IAppleClient> client;
     bool isSignedInApple = false;

@@ -431,8 +431,12 @@ void FirebaseProvider::DeleteUser(std::function<void(bool)> done) {
             return;
         }
         DebugLogHelper::Log("Firebase: the user was deleted");
-        done(true);
-        std::make_shared<NB::DeleteUserBackendRequest>(playerId, [](bool, const auto*) {})->RequestToBackend();
+        // The answer waits for the backend's: a successful deletion restarts the game, and the restart drops every
+        // request still in the queue, which would leave the player behind. The backend's answer is not looked at.
+        std::make_shared<NB::DeleteUserBackendRequest>(playerId, [guard, done](bool, const auto*) {
+            if (!guard.expired())
+                done(true);
+        })->RequestToBackend();
     });
 }
 
