@@ -43,12 +43,14 @@ public:
         std::string providerId;
         std::string uid;  // the provider's subject
         std::string email;
+        bool operator==(const ProviderEntry&) const = default;
     };
     struct User {
         std::string uid;
         std::string email;
         std::string displayName;
         std::vector<ProviderEntry> providers;  // in the order they were linked
+        bool operator==(const User&) const = default;
     };
     struct ProviderToken {
         std::string token;

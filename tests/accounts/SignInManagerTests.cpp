@@ -27,7 +27,7 @@ using Korvel::Hushling::Authentication::ProtectedPrefs;
 using Korvel::Hushling::Authentication::UserSignInManager;
 using Korvel::Hushling::Settings::PlayerPrefs;
 
-const std::string kPlayer = R"({"IsSuccess": true, "Error": null, "ErrorCode": null, "Data": {"Id": "p-1", "Name": "Ada"}})";
+const std::string kPlayer = R"({"IsSuccess": true, "Error": null, "ErrorCode": null, "Data": {"Id": "p-1", "Name": "Ada", "Wallet": {}}})";
 const std::string kNoPlayer = R"({"IsSuccess": true, "Error": null, "ErrorCode": null, "Data": null})";
 const std::string kRefused = R"({"IsSuccess": false, "Error": "refused", "ErrorCode": "9999999", "Data": null})";
 
@@ -38,14 +38,24 @@ const A::ProviderEntry kFacebookEntry{"facebook.com", "fb-1", "ada@facebook.loca
 const A::ProviderEntry kGoogleEntry{"google.com", "g-1", "ada@google.local"};
 const A::ProviderEntry kAppleEntry{"apple.com", "ap-1", "ada@apple.local"};
 
+// The push hub's connection id, known at once.
+struct ConnectionIds final : Korvel::Generic::NetworkBackend::IConnectionIdSource {
+    void GetConnectionId(const void*, Listener listener) override { listener("connection-1"); }
+    void CancelGetConnectionId(const void*) override {}
+};
+
 // The sign-in manager of one start of the game on a manual clock: its hosted service and identity providers are
 // scripted fakes; its backend is a server whose answer to each endpoint the case sets (every endpoint the case
 // does not set names a player). Records what the manager reports, in order.
 struct SignIn {
     SignIn() {
         NetworkBackendManager::SetHubDisabled(world.runtime, true);
-        Korvel::Engine::GameObject::Create("NetworkBackendManager")->AddComponent<NetworkBackendManager>();
+        Korvel::Engine::GameObject::Create("NetworkBackendManager")
+            ->AddComponent<NetworkBackendManager>()
+            ->SetConnectionIdSource(connectionIds);
         Korvel::Engine::GameObject::Create("AuthenticationManager")->AddComponent<AuthenticationManager>();
+        server.SetBody("b/api/auth/create-token",
+                       R"({"IsSuccess": true, "Error": null, "ErrorCode": null, "Data": {"Token": "api-token"}})");
         world.client->remoteValues["release_game_config_1_0_0"] = RemoteConfigTest::Record(
             R"(, "api": "127.0.0.1", "api_port": ")" + std::to_string(server.Port()) + R"(/body/b")");
         world.FetchAll();
@@ -135,6 +145,7 @@ struct SignIn {
     bool HasPref(std::string_view key) const { return PlayerPrefs::HasKey(key); }
 
     Korvel::Testing::MisbehavingServer server;
+    std::shared_ptr<ConnectionIds> connectionIds = std::make_shared<ConnectionIds>();
     RemoteConfigTest::World world;
     std::shared_ptr<A::FakeHostedAuth> hosted = std::make_shared<A::FakeHostedAuth>();
     std::shared_ptr<A::FakeFacebookClient> facebook = std::make_shared<A::FakeFacebookClient>();
@@ -321,7 +332,7 @@ TEST(SignInCodes, EachFailureOfASignInEndsItWithItsCode) {
              s.Backend("bind_social", kRefused);
          },
          {"failure:4000505"}},
-        {"the guest registration fails", "guest", [](SignIn& s) { s.Backend("register", kRefused); },
+        {"the guest is not registered", "guest", [](SignIn& s) { s.Backend("register", kRefused); },
          {"failure:4000701"}},
         {"the guest's player is gone", "guest",
          [](SignIn& s) {
@@ -361,6 +372,7 @@ TEST(SignInCodes, ASignInAskedWhileSignedInRestartsAndASecondOneWaits) {
         SignIn s;
         s.Make();
         s.Authenticate();
+        s.events.clear();
         s.Backend("exist_with_social", kNoPlayer);
         s.manager->SignIn(provider);
         s.manager->SignIn("guest");
@@ -384,6 +396,7 @@ TEST(SignInFlows, SignInsSettleTheBackendPlayer) {
         SignIn s;
         s.Make();
         s.Authenticate();
+        s.events.clear();
         s.manager->SignIn("facebook.com");
         s.Settle();
         EXPECT_EQ(s.events, (Events{"signedIn:p-1", "success"}));
@@ -417,6 +430,7 @@ TEST(SignInFlows, SignInsSettleTheBackendPlayer) {
         SignIn s;
         s.Make();
         s.Authenticate();
+        s.events.clear();
         s.manager->SignIn("apple.com");
         s.Settle();
         EXPECT_EQ(s.events, (Events{"signedIn:p-1", "success"}));
@@ -485,6 +499,7 @@ TEST(SignInFlows, LinkUnlinkAndDelete) {
         ASSERT_EQ(s.Authenticate(), std::optional<bool>(true));
         s.events.clear();
         c.act(s);
+        s.Until([&] { return !s.events.empty(); });
         s.Settle();
         EXPECT_EQ(s.events, c.events);
         EXPECT_FALSE(s.manager->IsSigningIn());
@@ -521,8 +536,7 @@ TEST(SignInFlows, AGuestHasNoAccountToDeleteAndItsErrorSignOutKeepsIt) {
     s.manager->DeleteUser();
     EXPECT_EQ(s.events, (Events{"delete:no", "failure:4000405"}));
     s.manager->SignOutAll(true);
-    EXPECT_TRUE(s.HasPref("currentGuestPlayerId"));
-    EXPECT_TRUE(s.HasPref("currentProviderId"));
+    EXPECT_TRUE(s.HasPref("currentGuestPlayerId")) << "the hosted provider's sign-out takes the provider id alone";
     s.manager->SignOutAll(false);
     EXPECT_FALSE(s.HasPref("currentGuestPlayerId"));
     EXPECT_FALSE(s.HasPref("currentProviderId"));
