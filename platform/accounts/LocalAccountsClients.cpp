@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/accounts/Crypto.h"
-#include "platform/storage/ProtectedStorage.h"
+#include "platform/accounts/SealedStore.h"
 
 namespace Korvel::Platform::Accounts {
 
@@ -141,7 +141,7 @@ nlohmann::json LocalHostedAuth::WriteUser(const HostedUser& user) {
 }
 
 LocalHostedAuth::LocalHostedAuth(std::shared_ptr<Http::HttpClient> client, std::string baseUrl,
-                                 std::shared_ptr<Storage::ProtectedStorage> storage)
+                                 std::shared_ptr<SealedStore> storage)
     : http(std::move(client), std::move(baseUrl)), storage(std::move(storage)) {
     if (!this->storage)
         return;

@@ -12,11 +12,9 @@
 
 #include "platform/http/HttpClient.h"
 
-namespace Korvel::Platform::Storage {
-class ProtectedStorage;
-}
-
 namespace Korvel::Platform::Accounts {
+
+class SealedStore;
 
 // POST forms to the local stack's account service (<base>/accounts/...) and reads its envelope. One request of
 // each client in flight at a time is enough for the sign-in; a new one does not cancel the old.
@@ -37,14 +35,14 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
-// The hosted service of the local stack. The current user and its session are kept in protected storage
+// The hosted service of the local stack. The current user and its session are kept sealed in protected storage
 // ("hostedAuth.user", "hostedAuth.session"), so a signed-in user is there again on the next run; the session is a
 // secret and never logged. An answer that does not read as the service's (a user without a usable id, a session
 // that is no session) fails the call and stores nothing.
 class LocalHostedAuth final : public IHostedAuth {
 public:
     LocalHostedAuth(std::shared_ptr<Http::HttpClient> http, std::string baseUrl,
-                    std::shared_ptr<Storage::ProtectedStorage> storage);
+                    std::shared_ptr<SealedStore> storage);
     ~LocalHostedAuth() override;
 
     const HostedUser* CurrentUser() const override { return user ? &*user : nullptr; }
@@ -70,7 +68,7 @@ private:
     void Notify();
 
     AccountsHttp http;
-    std::shared_ptr<Storage::ProtectedStorage> storage;
+    std::shared_ptr<SealedStore> storage;
     std::optional<HostedUser> user;
     std::string session;
     std::map<int, std::function<void()>> listeners;

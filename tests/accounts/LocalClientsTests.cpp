@@ -9,6 +9,7 @@
 
 #include "platform/accounts/Crypto.h"
 #include "platform/accounts/LocalAccountsClients.h"
+#include "platform/accounts/SealedStore.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "services/stack/ServiceStack.h"
 #include "tests/app/AppTestSupport.h"
@@ -22,7 +23,9 @@ using Korvel::Platform::Storage::ProtectedStorage;
 // The clients of the local service over one HTTP client, their protected storage in a folder of their own.
 struct Clients {
     explicit Clients(std::string base) : base(std::move(base)) {}
-    std::shared_ptr<ProtectedStorage> Storage() { return std::make_shared<ProtectedStorage>(file); }
+    std::shared_ptr<A::SealedStore> Storage() {
+        return std::make_shared<A::SealedStore>(std::make_shared<ProtectedStorage>(file), file.parent_path() / "key");
+    }
     template <class Done>
     void Until(Done done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -86,6 +89,7 @@ TEST(LocalAccounts, ASocialUserSignsInLinksUnlinksAndIsRememberedUntilDeleted) {
         ASSERT_EQ(auth.CurrentUser()->providers.size(), 1u);
         EXPECT_EQ(auth.CurrentUser()->providers[0].uid, signedIn->userId);
     }
+    EXPECT_EQ(c.FileText().find(uid), std::string::npos) << "the stored record is sealed";
     A::LocalHostedAuth auth(c.http, c.base, c.Storage());
     ASSERT_NE(auth.CurrentUser(), nullptr) << "the user is there again on the next run";
     EXPECT_EQ(auth.CurrentUser()->uid, uid);
@@ -139,6 +143,33 @@ TEST(LocalAccounts, AppleSignsInOnlyWithTheRawNonceOfItsTokenAndAnswersThroughTh
     EXPECT_EQ(state, A::AppleCredentialState::Authorized) << "a state the client learned answers at once";
 }
 
+TEST(SealedStore, ValuesAreSealedAndOnlyTheirOwnKeyUnderTheInstallKeyOpensThem) {
+    AppTest::TempHome home;
+    const std::filesystem::path folder = std::getenv("XDG_DATA_HOME");
+    auto raw = std::make_shared<ProtectedStorage>(folder / "secrets.json");
+    A::SealedStore store(raw, folder / "install.key");
+    ASSERT_TRUE(store.Set("currentToken", "the-social-token"));
+    ASSERT_TRUE(store.Set("empty", ""));
+    EXPECT_EQ(store.Get("currentToken"), "the-social-token");
+    EXPECT_EQ(store.Get("empty"), "");
+    EXPECT_EQ(raw->Get("currentToken")->find("the-social-token"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(folder / "install.key").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(A::SealedStore(std::make_shared<ProtectedStorage>(folder / "secrets.json"), folder / "install.key")
+                  .Get("currentToken"),
+              "the-social-token")
+        << "the next run opens it with the same key";
+
+    std::string edited = *raw->Get("currentToken");
+    edited.back() = edited.back() == '0' ? '1' : '0';
+    raw->Set("edited", edited);
+    raw->Set("moved", *raw->Get("currentToken"));
+    raw->Set("clear", "the-social-token");
+    for (const char* key : {"edited", "moved", "clear", "absent"})
+        EXPECT_FALSE(store.Get(key)) << key;
+    EXPECT_FALSE(A::SealedStore(raw, folder / "another.key").Get("currentToken")) << "another install's key";
+}
+
 TEST(LocalAccounts, AnswersThatDoNotReadFailTheCallAndStoreNothing) {
     Korvel::Testing::MisbehavingServer server;
     const std::string session(64, 'a');
@@ -182,6 +213,9 @@ TEST(LocalAccounts, AnswersThatDoNotReadFailTheCallAndStoreNothing) {
     }
     // A stored record edited by hand is no user, and is dropped.
     clients.Storage()->Set(A::LocalHostedAuth::kUserKey, R"({"Uid": "a/../../b"})");
+    EXPECT_EQ(A::LocalHostedAuth(clients.http, clients.base, clients.Storage()).CurrentUser(), nullptr);
+    clients.Storage()->Set(A::LocalHostedAuth::kUserKey, "");
+    clients.Storage()->Set(A::LocalHostedAuth::kSessionKey, session);
     EXPECT_EQ(A::LocalHostedAuth(clients.http, clients.base, clients.Storage()).CurrentUser(), nullptr);
     EXPECT_TRUE(clients.Storage()->Keys().empty());
 }

@@ -17,7 +17,7 @@
 #include "game/backend/network/requests/BackendRequests.h"
 #include "game/backend/remoteconfig/RemoteConfigController.h"
 #include "game/backend/signin/ProtectedPrefs.h"
-#include "platform/storage/ProtectedStorage.h"
+#include "platform/accounts/SealedStore.h"
 #include "game/backend/signin/UserSignInManager.h"
 #include "game/backend/userdata/UserDataManager.h"
 #include "game/core/app/GameController.h"

@@ -1,5 +1,6 @@
 #include "game/backend/signin/ProtectedPrefs.h"
 
+#include "platform/accounts/SealedStore.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/storage/DataFolders.h"
@@ -9,7 +10,7 @@ namespace Korvel::Hushling::Authentication {
 
 namespace {
 struct ProtectedSlot {
-    std::shared_ptr<Platform::Storage::ProtectedStorage> store;
+    std::shared_ptr<Platform::Accounts::SealedStore> store;
 };
 
 ProtectedSlot& Slot() {
@@ -19,14 +20,16 @@ ProtectedSlot& Slot() {
 }
 }  // namespace
 
-std::shared_ptr<Platform::Storage::ProtectedStorage> ProtectedPrefs::Store() {
+std::shared_ptr<Platform::Accounts::SealedStore> ProtectedPrefs::Store() {
     ProtectedSlot& slot = Slot();
     if (!slot.store) {
         Platform::Storage::DataFolders folders;
         folders.EnsurePersistentFolder();
-        slot.store = std::make_shared<Platform::Storage::ProtectedStorage>(
-            folders.ProtectedStorageFile(),
-            [](std::string_view message) { Engine::Log::Error("ProtectedPrefs: " + std::string(message)); });
+        const auto file = folders.ProtectedStorageFile();
+        auto storage = std::make_shared<Platform::Storage::ProtectedStorage>(
+            file, [](std::string_view message) { Engine::Log::Error("ProtectedPrefs: " + std::string(message)); });
+        slot.store = std::make_shared<Platform::Accounts::SealedStore>(std::move(storage),
+                                                                        file.parent_path() / "install.key");
     }
     return slot.store;
 }
@@ -40,7 +43,8 @@ bool ProtectedPrefs::HasKey(std::string_view key) {
 }
 
 void ProtectedPrefs::SetString(std::string_view key, std::string_view value) {
-    Store()->Set(key, value);
+    if (!Store()->Set(key, value))
+        Engine::Log::Error("ProtectedPrefs: \"" + std::string(key) + "\" could not be stored");
 }
 
 void ProtectedPrefs::DeleteKey(std::string_view key) {
