@@ -95,4 +95,4 @@ endfunction()
 # The platform modules whose components scenes and templates name: every program that loads the game's scenes
 # links them whole, so a scene reads the same in the game and in its tests.
 set(HUSHLING_SCENE_MODULES platform_engine platform_physics platform_navigation platform_navphysics platform_audio
-    platform_animation platform_render platform_ui platform_hub)
+    platform_animation platform_render platform_ui platform_hub platform_accounts)

@@ -109,6 +109,40 @@ const std::vector<std::string_view>& Migrations() {
         "  queued_at INTEGER NOT NULL,"
         "  sequence INTEGER NOT NULL"
         ");",
+        // 3: the hosted-account service: its signing key, its users with their linked provider accounts, the
+        // provider tokens it signed and the users' sessions (by SHA-256 only, like the API tokens).
+        "CREATE TABLE account_keys ("
+        "  id INTEGER PRIMARY KEY CHECK (id = 1),"
+        "  signing_key TEXT NOT NULL"
+        ");"
+        "CREATE TABLE account_users ("
+        "  uid TEXT PRIMARY KEY NOT NULL,"
+        "  email TEXT NOT NULL,"
+        "  display_name TEXT NOT NULL,"
+        "  created_at INTEGER NOT NULL"
+        ");"
+        "CREATE TABLE account_providers ("
+        "  uid TEXT NOT NULL REFERENCES account_users (uid) ON DELETE CASCADE,"
+        "  provider TEXT NOT NULL,"
+        "  subject TEXT NOT NULL,"
+        "  email TEXT NOT NULL,"
+        "  position INTEGER NOT NULL,"
+        "  PRIMARY KEY (uid, provider),"
+        "  UNIQUE (provider, subject)"
+        ");"
+        "CREATE TABLE account_provider_tokens ("
+        "  token_id TEXT PRIMARY KEY NOT NULL,"
+        "  provider TEXT NOT NULL,"
+        "  subject TEXT NOT NULL,"
+        "  issued_at INTEGER NOT NULL,"
+        "  expires_at INTEGER NOT NULL"
+        ");"
+        "CREATE INDEX account_provider_tokens_subject ON account_provider_tokens (provider, subject);"
+        "CREATE TABLE account_sessions ("
+        "  session_hash TEXT PRIMARY KEY NOT NULL,"
+        "  uid TEXT NOT NULL REFERENCES account_users (uid) ON DELETE CASCADE,"
+        "  expires_at INTEGER NOT NULL"
+        ");",
     };
     return kMigrations;
 }

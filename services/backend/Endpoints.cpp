@@ -1,5 +1,6 @@
 #include "services/backend/Endpoints.h"
 
+#include "services/backend/AccountController.h"
 #include "services/backend/AuthController.h"
 #include "services/backend/BackendContext.h"
 #include "services/backend/DeploymentController.h"
@@ -15,6 +16,7 @@ namespace Korvel::Services::Backend {
 void RegisterEndpoints(Router& router, BackendContext& context) {
     HealthController::Register(router, context);
     AuthController::Register(router, context);
+    AccountController::Register(router, context);
     PlayerController::Register(router, context);
     RoomController::Register(router, context);
     MatchQueue::Register(router, context);

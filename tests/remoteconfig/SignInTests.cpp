@@ -8,6 +8,7 @@
 #include "game/backend/network/NetworkBackendManager.h"
 #include "game/backend/signin/UserSignInManager.h"
 #include "game/core/settings/PlayerPrefs.h"
+#include "platform/accounts/FakeAccountsClients.h"
 #include "tests/backend_queue/MisbehavingServer.h"
 #include "tests/remoteconfig/RemoteConfigWorld.h"
 
@@ -56,6 +57,11 @@ TEST(SignInProviders, SignInsWithoutAProviderEndAtOnce) {
     for (const Case& c : {Case{"apple.com", "4000302"}, Case{"google.com", "4000201"}, Case{"nobody.example", ""}}) {
         SCOPED_TRACE(c.providerId);
         World world;
+        // A platform with neither a Google nor an Apple client.
+        UserSignInManager::UseClients(world.runtime, [] {
+            return UserSignInManager::Clients{std::make_shared<Korvel::Platform::Accounts::FakeHostedAuth>(),
+                                              nullptr, nullptr, nullptr};
+        });
         auto* manager = Korvel::Engine::GameObject::Create("UserSignInManager")->AddComponent<UserSignInManager>();
         std::vector<std::string> codes;
         manager->OnAuthenticationFailure.Subscribe(

@@ -16,6 +16,8 @@
 #include "game/backend/network/NetworkBackendManager.h"
 #include "game/backend/network/requests/BackendRequests.h"
 #include "game/backend/remoteconfig/RemoteConfigController.h"
+#include "game/backend/signin/ProtectedPrefs.h"
+#include "platform/accounts/SealedStore.h"
 #include "game/backend/signin/UserSignInManager.h"
 #include "game/backend/userdata/UserDataManager.h"
 #include "game/core/app/GameController.h"
@@ -207,6 +209,129 @@ TEST_F(SignInScenario, AGuestStartsCachesSignsInAndComesBackOnItsOwn) {
     const std::string services = StackLog();
     EXPECT_EQ(services.find(token), std::string::npos);
     EXPECT_EQ(services.find("LOCAL_DEPLOYKEY"), std::string::npos);
+}
+
+// Past the starter tutorial, as a player who finishes it.
+bool ReachMainMenu(GameStart& start) {
+    if (!start.StepUntil([&] {
+            return start.State() == static_cast<int>(GameStateType::StarterTutorial) ||
+                   start.State() == static_cast<int>(GameStateType::MainMenu);
+        }))
+        return false;
+    if (start.State() == static_cast<int>(GameStateType::StarterTutorial)) {
+        using Korvel::Hushling::Tutorial::StarterTutorialController;
+        if (!start.StepUntil([] { return SharedContext::Get<StarterTutorialController>() != nullptr; }))
+            return false;
+        SharedContext::Get<StarterTutorialController>()->SetFinished();
+    }
+    return start.RunUntilState(GameStateType::MainMenu);
+}
+
+// Presses a button of the login panel once the panel is in.
+void PressLoginButton(GameStart& start, const std::string& name) {
+    Korvel::Platform::Ui::UiDriver driver(start.runtime);
+    ASSERT_TRUE(start.StepUntil([&] {
+        auto* panel = driver.Find("LoginCanvas/LoginPanel");
+        auto* group = panel != nullptr ? panel->GetComponent<Korvel::Platform::Ui::CanvasGroup>() : nullptr;
+        return group != nullptr && group->alpha == 1.0f;
+    }));
+    auto clicked = driver.Click("LoginCanvas/LoginPanel/Content/" + name);
+    ASSERT_TRUE(clicked) << clicked.error;
+}
+
+std::string PlayerId() {
+    auto* users = SharedContext::Get<Korvel::Hushling::UserData::UserDataManager>();
+    return users != nullptr && users->UserData() != nullptr && users->UserData()->PlayerData != nullptr
+               ? users->UserData()->PlayerData->Id
+               : "";
+}
+
+TEST_F(SignInScenario, AGoogleSignInOfALocalIdentityRegistersASocialPlayer) {
+    GameStart start;
+    ASSERT_TRUE(start.RunUntilState(GameStateType::Login));
+    PressLoginButton(start, "GoogleButton");
+    ASSERT_TRUE(ReachMainMenu(start)) << "the Google player is signed in";
+    auto* signIn = SharedContext::Get<UserSignInManager>();
+    EXPECT_TRUE(signIn->HasFirebaseUser());
+    EXPECT_TRUE(signIn->IsAlreadyBindedGoogleProvider());
+    EXPECT_FALSE(signIn->IsExistingFirebaseUserOnBackend()) << "a new player was registered";
+    EXPECT_FALSE(signIn->HasGuestUser());
+    EXPECT_EQ(Pref("currentProviderId"), "google.com");
+    EXPECT_FALSE(PlayerId().empty());
+    EXPECT_TRUE(start.shownCodes.empty());
+}
+
+TEST_F(SignInScenario, AGuestBindsGoogleLinksFacebookUnlinksGoogleComesBackAndDeletesTheAccount) {
+    std::string playerId, socialToken;
+    {
+        GameStart first;
+        ASSERT_TRUE(first.RunUntilState(GameStateType::Login));
+        PressLoginButton(first, "GuestButton");
+        ASSERT_TRUE(ReachMainMenu(first));
+        playerId = Pref("currentGuestPlayerId");
+        ASSERT_FALSE(playerId.empty());
+
+        auto* signIn = SharedContext::Get<UserSignInManager>();
+        std::vector<std::string> events;
+        signIn->OnAuthenticationSuccess.Subscribe(&events, [&](bool) { events.push_back("success"); });
+        signIn->OnBindProviderResult.Subscribe(&events, [&](bool ok) { events.push_back(ok ? "bind" : "bind:no"); });
+        signIn->OnUnBindProviderResult.Subscribe(&events, [&](bool ok) {
+            events.push_back(ok ? "unbind" : "unbind:no");
+        });
+        signIn->SignIn("google.com");
+        ASSERT_TRUE(first.StepUntil([&] { return !signIn->IsSigningIn(); }));
+        EXPECT_EQ(events, std::vector<std::string>{"success"});
+        EXPECT_TRUE(signIn->HasFirebaseUser()) << "the guest brought a Google account";
+        EXPECT_FALSE(signIn->HasGuestUser()) << "and is a guest no more";
+        EXPECT_EQ(PlayerId(), playerId) << "the guest's player is the social account's";
+        socialToken = signIn->GetUserCurrentToken();
+        EXPECT_FALSE(socialToken.empty());
+        EXPECT_FALSE(Korvel::Hushling::Settings::PlayerPrefs::HasKey("currentToken"));
+
+        signIn->SignIn("facebook.com");
+        ASSERT_TRUE(first.StepUntil([&] { return !signIn->IsSigningIn(); }));
+        EXPECT_EQ(events, (std::vector<std::string>{"success", "bind", "success"}));
+        EXPECT_EQ(signIn->GetNumberOfProvidersFromCurrentUser(), 2);
+        signIn->UnBindGoogleProvider();
+        ASSERT_TRUE(first.StepUntil([&] { return !signIn->IsUnBinding(); }));
+        EXPECT_EQ(events.back(), "unbind");
+        EXPECT_FALSE(signIn->IsAlreadyBindedGoogleProvider());
+        EXPECT_TRUE(signIn->IsAlreadyBindedFacebookProvider());
+        EXPECT_TRUE(first.Logged("GetEmailAndUpdate Success")) << "the e-mail moved off Google first";
+        signIn->UnBindFacebookProvider();
+        ASSERT_TRUE(first.StepUntil([&] { return !signIn->IsUnBinding(); }));
+        EXPECT_EQ(events.back(), "unbind:no") << "a user keeps one provider";
+        EXPECT_EQ(first.shownCodes, std::vector<std::string>{"4000407"});
+        EXPECT_FALSE(first.log.Contains(socialToken)) << "no line carries the social token";
+        signIn->OnAuthenticationSuccess.Unsubscribe(&events);
+        signIn->OnBindProviderResult.Unsubscribe(&events);
+        signIn->OnUnBindProviderResult.Unsubscribe(&events);
+    }
+    {
+        GameStart second;
+        ASSERT_TRUE(ReachMainMenu(second)) << "the hosted user signs in by itself";
+        EXPECT_FALSE(second.Logged("ChangeState : Login"));
+        EXPECT_EQ(PlayerId(), playerId);
+        auto* signIn = SharedContext::Get<UserSignInManager>();
+        EXPECT_TRUE(signIn->IsExistingFirebaseUserOnBackend());
+        std::optional<bool> deleted;
+        signIn->OnDeleteUserResult.Subscribe(&deleted, [&](bool ok) { deleted = ok; });
+        signIn->DeleteUser();
+        ASSERT_TRUE(second.StepUntil([&] { return deleted.has_value(); }));
+        EXPECT_TRUE(*deleted);
+        signIn->OnDeleteUserResult.Unsubscribe(&deleted);
+        ASSERT_TRUE(second.RunUntilState(GameStateType::Login)) << "the game starts again with nobody signed in";
+        EXPECT_FALSE(signIn->HasUser());
+        EXPECT_TRUE(Korvel::Hushling::Authentication::ProtectedPrefs::Store()->Keys().empty());
+        std::optional<bool> found;
+        std::make_shared<NB::GetPlayerByIdBackendRequest>(playerId, [&](bool ok, const auto* answer) {
+            found = ok && answer != nullptr && answer->IsSuccess;
+        })->RequestToBackend();
+        ASSERT_TRUE(second.StepUntil([&] { return found.has_value(); }));
+        EXPECT_FALSE(*found) << "the backend's player went with the account";
+        EXPECT_TRUE(second.shownCodes.empty());
+    }
+    EXPECT_EQ(StackLog().find(socialToken), std::string::npos);
 }
 
 TEST_F(SignInScenario, MaintenanceAndAnUnsupportedVersionStopAtTheErrorStateWithoutData) {

@@ -42,12 +42,12 @@ void GuestProvider::GetPlayer(const std::string& id, std::function<void(bool)> d
         if (!success || answer == nullptr || !answer->IsSuccess || !answer->Data) {
             DebugLogError("Backend: Get player by id request from the backend has failed.");
             if (startUp)
-                OnProcessFailed(std::string(UserSignInManager::ErrorGuestPlayerQuery), false, [done] {
+                OnProcessFailed("4000504", false, [done] {
                     if (done)
                         done(false);
                 });
             else
-                OnProcessFailed(std::string(UserSignInManager::ErrorGuestPlayerQuery), false, {});
+                OnProcessFailed("4000504", false, {});
             return;
         }
         if (startUp)
@@ -77,7 +77,7 @@ void GuestProvider::SignIn() {
         const std::string answeredId = answer != nullptr && answer->Data ? answer->Data->Id.value_or("") : "";
         if (!success || answer == nullptr || !answer->IsSuccess || !UserSignInManager::IsUsableGuestId(answeredId)) {
             DebugLogError("Backend: Register guest user request to the backend has failed.");
-            OnProcessFailed(std::string(UserSignInManager::ErrorGuestRegistration), false, {});
+            OnProcessFailed("4000701", false, {});
             return;
         }
         DebugLog("Guest login with playerId: " + answeredId + ", playerName: " + answer->Data->Name.value_or(""));

@@ -12,6 +12,9 @@ namespace Korvel::Hushling::UI {
 
 void UILoginScreen::Fields(Engine::FieldVisitor& v) {
     v("guestButton", guestButton);
+    v("googleButton", googleButton);
+    v("facebookButton", facebookButton);
+    v("appleButton", appleButton);
     v("panelAnimator", panelAnimator);
 }
 
@@ -27,6 +30,22 @@ void UILoginScreen::Start() {
         button->onClick.AddListener(this, [this] { OnGuest(); });
     else
         Engine::Log::Error("login screen \"" + gameObject()->name() + "\" has no guest button; nobody can sign in");
+    if (auto* button = googleButton.Get())
+        button->onClick.AddListener(this, [this] { Press(&LoginController::SignInGoogle); });
+    if (auto* button = facebookButton.Get())
+        button->onClick.AddListener(this, [this] { Press(&LoginController::SignInFacebook); });
+    if (auto* button = appleButton.Get())
+        button->onClick.AddListener(this, [this] { Press(&LoginController::SignInApple); });
+}
+
+void UILoginScreen::Press(void (LoginController::*signIn)()) {
+    auto* login = ::Korvel::Utilities::SharedContext::Get<LoginController>();
+    if (login == nullptr) {
+        Engine::Log::Error("login screen: a sign-in button was pressed with no login controller in the scene");
+        return;
+    }
+    awaitingSignIn = true;
+    (login->*signIn)();
 }
 
 void UILoginScreen::OnGuest() {

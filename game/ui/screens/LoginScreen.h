@@ -9,12 +9,17 @@
 
 namespace Korvel::Hushling::UI {
 
-// The Login scene's screen: shows its sign-in panel by trigger, signs the guest in through the scene's
-// LoginController on the guest button, and once a sign-in succeeded hides the panel and marks the login done,
-// which moves the application on.
+class LoginController;
+
+// The Login scene's screen: shows its sign-in panel by trigger, signs in through the scene's LoginController on
+// its buttons (guest, Google, Facebook, Apple; a social button the scene leaves out is none), and once a sign-in
+// succeeded hides the panel and marks the login done, which moves the application on.
 class UILoginScreen final : public Engine::Component {
 public:
     Engine::Ref<Platform::Ui::Button> guestButton;
+    Engine::Ref<Platform::Ui::Button> googleButton;
+    Engine::Ref<Platform::Ui::Button> facebookButton;
+    Engine::Ref<Platform::Ui::Button> appleButton;
     Engine::Ref<Platform::Animation::Animator> panelAnimator;
 
     void Fields(Engine::FieldVisitor& visitor) override;
@@ -25,6 +30,8 @@ protected:
 
 private:
     void OnGuest();
+    // A button's sign-in through the login controller.
+    void Press(void (LoginController::*signIn)());
     void OnSignedIn();
     bool awaitingSignIn = false;
 };
