@@ -112,6 +112,8 @@ struct ServiceStack::Impl {
                 "room server on " + Endpoint(settings.bindAddress, settings.roomsPort) + " could not start: " + reason;
             return false;
         }
+        if (deployment)
+            deployment->SetRoomServerAddress(settings.bindAddress, rooms->Port());
         return true;
 #else
         // Optional hook: this build has no room server; the backend runs alone and no room address is reported.
