@@ -28,6 +28,9 @@ Backend::BackendSettings MakeBackendSettings(const ServiceStackSettings& setting
     backend.dataFolder = settings.dataFolder;
     backend.accessPassword = settings.accessPassword;
     backend.minimumClientVersion = settings.minimumClientVersion;
+    // The backend sizes rooms and matchmaking groups from the same game data the stack serves to the games.
+    if (!settings.deployment.dataFolder.empty())
+        backend.gameDataPath = settings.deployment.dataFolder + "/hushling-gamedata.json";
     backend.logger = [log](Backend::BackendLogLevel level, std::string_view line) {
         const StackLogLevel mapped = level == Backend::BackendLogLevel::Error     ? StackLogLevel::Error
                                      : level == Backend::BackendLogLevel::Warning ? StackLogLevel::Warning

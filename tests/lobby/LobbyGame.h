@@ -64,6 +64,15 @@ struct Peer {
     std::vector<std::pair<bool, bool>> joinFinished;
     std::vector<bool> createFinished;
     int leftRoom = 0;
+    std::unique_ptr<Engine::LogCapture> log;
+    // The lines that mention `text`, for a failure's message.
+    std::string Lines(std::string_view text = "") const {
+        std::string out;
+        for (const auto& e : log->Entries())
+            if (text.empty() || e.message.find(text) != std::string::npos)
+                out += e.message + "\n";
+        return out;
+    }
 };
 
 class LobbyGame {
@@ -74,7 +83,9 @@ public:
     RoomTesting::Match match;
     std::vector<std::unique_ptr<Peer>> peers;
 
-    LobbyGame(int count, int roomSize, float countdown = 3.0f) {
+    using Adjust = std::function<void(nlohmann::ordered_json& gameInfo)>;
+
+    LobbyGame(int count, int roomSize, float countdown = 3.0f, const Adjust& adjust = {}) {
         static int made = 0;
         dataFolder = fs::temp_directory_path() /
                      ("hushling-lobby-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
@@ -89,6 +100,8 @@ public:
         document["game_info"]["min_player_per_room"] = 2;
         document["game_info"]["min_seeker_per_room"] = 1;
         document["game_info"]["start_match_countdown_duration"] = countdown;
+        if (adjust)
+            adjust(document["game_info"]);
         std::ofstream(dataFolder / "hushling-gamedata.json") << document.dump();
 
         Korvel::Services::Stack::ServiceStackSettings settings;
@@ -104,6 +117,7 @@ public:
             auto& process = match.Add();
             auto peer = std::make_unique<Peer>();
             peer->runtime = process.runtime.get();
+            peer->log = std::make_unique<Engine::LogCapture>(process.runtime->Logs());
             peers.push_back(std::move(peer));
             Engine::Runtime::Scope scope(*process.runtime);
             process.runtime->Scenes().LoadSceneAsync("InitialLoading");
@@ -169,6 +183,45 @@ public:
         for (double t = 0; t < seconds && !done(); t += kFrame)
             Frames(1);
         return done();
+    }
+    // The clients `who` quick-match into one room whose every copy lists them all; answers the host's index.
+    int QuickMatch(const std::vector<int>& who) {
+        for (int i : who)
+            Do(i, [](LobbyController& lobby) { lobby.MatchMaking(); });
+        EXPECT_TRUE(RunUntil([&] { return All(who, [&](int i) { return InRoom(i); }); }, 30));
+        const std::string roomId = Lobby(who.front())->GetRoomController()->GetRoomId();
+        EXPECT_TRUE(RunUntil([&] {
+            return All(who, [&](int i) {
+                return Room(i)->GetRoomId() == roomId && Room(i)->GetPlayerAmount() == static_cast<int>(who.size());
+            });
+        }, 10));
+        for (int i : who)
+            if (Room(i)->IsRoomMaster())
+                return i;
+        return -1;
+    }
+    // who[0] creates a private room and the others join it by its code; answers the code.
+    std::string PrivateRoom(const std::vector<int>& who) {
+        Do(who.front(), [](LobbyController& lobby) {
+            lobby.SetPrivateRoom(true);
+            lobby.CreateRoom();
+        });
+        EXPECT_TRUE(RunUntil([&] { return InRoom(who.front()); }, 20));
+        const std::string code = Room(who.front())->GetRoomId();
+        for (std::size_t k = 1; k < who.size(); ++k) {
+            Do(who[k], [&](LobbyController& lobby) { lobby.JoinRoom(code); });
+            EXPECT_TRUE(RunUntil([&] { return InRoom(who[k]); }, 20));
+        }
+        EXPECT_TRUE(RunUntil([&] {
+            return All(who, [&](int i) { return Room(i)->GetPlayerAmount() == static_cast<int>(who.size()); });
+        }, 10));
+        return code;
+    }
+    // Every one of `who` ready, as seen by every one of them.
+    void ReadyAll(const std::vector<int>& who) {
+        for (int i : who)
+            As(i, [&] { Room(i)->SetReadyToStart(true); });
+        EXPECT_TRUE(RunUntil([&] { return All(who, [&](int i) { return Room(i)->IsAllPlayersReady(); }); }, 5));
     }
     // Calls f in client i's runtime (an operation of its lobby or room).
     void Do(int i, const std::function<void(LobbyController&)>& f) {

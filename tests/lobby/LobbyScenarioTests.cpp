@@ -11,7 +11,7 @@ TEST(LobbyScenario, FourGuestsQuickMatchIntoOneRoomAndStartTheMatch) {
     for (int i = 0; i < game.Count(); ++i)
         game.Do(i, [](LobbyController& lobby) { lobby.MatchMaking(); });
     ASSERT_TRUE(game.RunUntil([&] { return game.All([&](int i) { return game.InRoom(i); }); }, 30))
-        << "every guest reaches a room";
+        << "every guest reaches a room\n" << game.peers[0]->Lines() << "----\n" << game.peers[1]->Lines();
     const std::string roomId = game.Room(0)->GetRoomId();
     EXPECT_FALSE(roomId.empty());
     ASSERT_TRUE(game.RunUntil([&] {

@@ -62,9 +62,9 @@ void LobbyController::SetPrivateRoomPassword(std::string password) {
 LobbyController::LobbyController(MainGame::GameController* root, GameMode::GameModeController* gameMode,
                                  Team::TeamController* team)
     : gameController(root), gameModeController(gameMode), teamController(team) {
-    matchController = RavoDuzazMatchController::Get();
+    matchController.Reset(RavoDuzazMatchController::Get());
     roomController = std::make_unique<RoomController>(root != nullptr ? root->GetGameDataManager() : nullptr,
-                                                      gameMode, matchController, team);
+                                                      gameMode, matchController.Get(), team);
     Subscribe();
 }
 
@@ -73,8 +73,8 @@ LobbyController::~LobbyController() {
 }
 
 RavoDuzazMatchController* LobbyController::Match() const {
-    auto* current = RavoDuzazMatchController::Get();
-    return current != nullptr && current == matchController ? current : nullptr;
+    // Held by id and generation: a destroyed match controller reads as absent.
+    return matchController.Get();
 }
 
 std::string LobbyController::LocalPlayerId() const {

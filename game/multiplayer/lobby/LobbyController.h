@@ -6,6 +6,7 @@
 
 #include "game/multiplayer/lobby/RoomController.h"
 #include "platform/engine/Event.h"
+#include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 
 namespace Korvel::Hushling::MainGame {
@@ -96,7 +97,7 @@ private:
     MainGame::GameController* gameController;
     GameMode::GameModeController* gameModeController;
     Team::TeamController* teamController;
-    NetworkMatch::RavoDuzazMatchController* matchController = nullptr;
+    Engine::Ref<NetworkMatch::RavoDuzazMatchController> matchController;
     std::unique_ptr<RoomController> roomController;
     float startMatchMakingTimeStamp = 0;
     Engine::RoutineHandle matchMakingRoutine{}, cancelableRoutine{}, timeoutRoutine{}, createRoutine{}, joinRoutine{},

@@ -25,8 +25,8 @@ const std::string kEmpty;
 RoomController::RoomController(GameData::GameDataManager* data, GameMode::GameModeController* mode,
                                RavoDuzazMatchController* match, Team::TeamController* team)
     : gameDataManager(data), gameModeController(mode), matchController(match), teamController(team) {
-    if (matchController == nullptr)
-        matchController = RavoDuzazMatchController::Get();
+    if (matchController.Get() == nullptr)
+        matchController.Reset(RavoDuzazMatchController::Get());
     Subscribe();
 }
 
@@ -35,9 +35,8 @@ RoomController::~RoomController() {
 }
 
 RavoDuzazMatchController* RoomController::Match() const {
-    // The registry holds components by id: a destroyed match controller reads as absent.
-    auto* current = RavoDuzazMatchController::Get();
-    return current != nullptr && current == matchController ? current : nullptr;
+    // Held by id and generation: a destroyed match controller reads as absent.
+    return matchController.Get();
 }
 
 const RoomInfo* RoomController::CurrentRoom() const {

@@ -6,6 +6,7 @@
 #include "game/backend/network/models/MatchModels.h"
 #include "game/multiplayer/network/RavoDuzazMatchController.h"
 #include "platform/engine/Event.h"
+#include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 
 namespace Korvel::Hushling::GameMode {
@@ -101,7 +102,7 @@ private:
 
     GameData::GameDataManager* gameDataManager;
     GameMode::GameModeController* gameModeController;
-    NetworkMatch::RavoDuzazMatchController* matchController;
+    Engine::Ref<NetworkMatch::RavoDuzazMatchController> matchController;
     Team::TeamController* teamController;
     Engine::RoutineHandle selectionRoutine{}, startRoutine{}, teamRoutine{}, endRoutine{};
     int currentPlayerAmount = 0;
