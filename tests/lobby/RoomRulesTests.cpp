@@ -51,10 +51,12 @@ TEST(RoomRules, ForgedRecordsAndMessagesChangeNothing) {
         game.Frames(20);
         ASSERT_NE(masterCopy(), nullptr);
         EXPECT_EQ(masterCopy()->GetPlayerCount(), 3);
+        ASSERT_NE(Entry(masterCopy(), actor1), nullptr);
+        ASSERT_NE(Entry(masterCopy(), actor2), nullptr);
         EXPECT_EQ(Entry(masterCopy(), actor2)->PlayerName, name2);
         EXPECT_NE(Entry(masterCopy(), actor1)->PlayerName, "Boss");
         EXPECT_FALSE(Entry(masterCopy(), actor1)->IsMasterClient);
-        EXPECT_EQ(Entry(masterCopy(), actor1)->PlayerName.size() <= 16, true);
+        EXPECT_LE(Entry(masterCopy(), actor1)->PlayerName.size(), 16u);
     }
 
     // A ready request that names another actor than its sender is ignored.
