@@ -61,6 +61,32 @@ TEST(LobbyScenario, FourGuestsQuickMatchIntoOneRoomAndStartTheMatch) {
     EXPECT_TRUE(game.RunUntil([&] {
         return game.All([&](int i) { return game.AppState(i) == GameStateType::GamePlaying; });
     }, 10)) << "every client loads the gameplay";
+
+    // An end report the backend never answers gives up after its bound: "2000208" is shown, MatchEndFailed is
+    // raised with it, and MatchEnded stays silent.
+    const int reporter = (newMaster + 1) % game.Count();
+    std::vector<std::string> failed;
+    int ended = 0;
+    game.As(reporter, [&] {
+        SharedContext::Get<Korvel::Generic::NetworkBackend::NetworkBackendManager>()->OnFetchConfigStarted();
+        RoomController* room = game.Room(reporter);
+        room->MatchEndFailed.Subscribe(&failed, [&failed](const std::string& code) { failed.push_back(code); });
+        room->MatchEnded.Subscribe(&ended, [&ended](const auto&) { ++ended; });
+        NetworkBackend::ScoreForValidation score;
+        score.SenderId = game.peers[reporter]->playerId;
+        score.MatchId = room->GetMatchId();
+        room->EndMatch(score);
+    });
+    game.Frames(static_cast<int>(25 / kFrame));
+    EXPECT_TRUE(failed.empty()) << "still waiting before the bound";
+    ASSERT_TRUE(game.RunUntil([&] { return !failed.empty(); }, 10));
+    EXPECT_EQ(failed, std::vector<std::string>{"2000208"});
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(game.peers[reporter]->errors.back(), "2000208");
+    game.As(reporter, [&] {
+        game.Room(reporter)->MatchEndFailed.Unsubscribe(&failed);
+        game.Room(reporter)->MatchEnded.Unsubscribe(&ended);
+    });
 }
 
 // A private room is found by its code only: a wrong code is refused, the right one joins, and a full room refuses

@@ -142,6 +142,10 @@ void RavoDuzazMatchController::Attach(RoomClient* client) {
         client->AddCallbackTarget(this);
         // The master may close other players' connections (kicks).
         client->EnableCloseConnection(true);
+        // A client already in a room before this component attached (a harness that joins rooms itself) counts as
+        // in that room; no room record is made for it, and its connection stays the harness's own.
+        if (roomStatus == RoomStatus::NotInRoom && client->InRoom())
+            roomStatus = RoomStatus::InRoom;
     }
 }
 
