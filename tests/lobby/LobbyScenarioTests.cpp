@@ -132,5 +132,37 @@ TEST(LobbyScenario, PrivateRoomByCodeWrongCodeAndFullRoom) {
     ASSERT_TRUE(game.RunUntil([&] { return game.Room(0)->GetPlayerAmount() == 2; }, 5));
 }
 
+// A queue that never forms a group: the cancel offer comes after its delay, then the time-out ends matchmaking,
+// raises the time-out event and CreateRoomFinished(false), and leaves the client disconnected and in no room.
+TEST(LobbyScenario, MatchmakingThatFindsNoGroupTimesOut) {
+    LobbyGame game(1, 4, 3.0f, [](nlohmann::ordered_json& info) {
+        info["default_matchmaking_wait_time"] = 100000;
+        info["matchmaking_cancel_able_after_sec"] = 2;
+        info["matchmaking_timeout_sec"] = 6;
+    });
+    int cancelable = 0, timedOut = 0;
+    game.As(0, [&] {
+        LobbyController* lobby = game.Lobby(0);
+        lobby->OnMatchMakingCancelable.Subscribe(&cancelable, [&cancelable] { ++cancelable; });
+        lobby->OnMatchMakingTimeoutOrErrorOccured.Subscribe(&timedOut, [&timedOut] { ++timedOut; });
+        lobby->MatchMaking();
+    });
+    ASSERT_TRUE(game.RunUntil([&] { return cancelable > 0; }, 3));
+    EXPECT_EQ(timedOut, 0);
+    EXPECT_TRUE(game.Lobby(0)->IsMatchMaking());
+    ASSERT_TRUE(game.RunUntil([&] { return timedOut > 0; }, 5));
+    game.Frames(30);
+    EXPECT_EQ(cancelable, 1);
+    EXPECT_EQ(timedOut, 1);
+    EXPECT_FALSE(game.Lobby(0)->IsMatchMaking());
+    EXPECT_EQ(game.peers[0]->createFinished, std::vector<bool>{false});
+    EXPECT_FALSE(game.InRoom(0));
+    EXPECT_EQ(game.MatchOf(0)->CurrentConnectStatus(), RavoDuzazMatchController::ConnectStatus::NotConnected);
+    game.As(0, [&] {
+        game.Lobby(0)->OnMatchMakingCancelable.Unsubscribe(&cancelable);
+        game.Lobby(0)->OnMatchMakingTimeoutOrErrorOccured.Unsubscribe(&timedOut);
+    });
+}
+
 }  // namespace
 }  // namespace LobbyTest
