@@ -131,6 +131,37 @@ TEST(RoomRules, APausedMasterCancelsTheCountdownAndReopensTheRoom) {
     ASSERT_TRUE(game.RunUntil([&] { return game.InRoom(3); }, 10)) << "the room is open again";
 }
 
+// A player whose join reached the room just before the host pressed start comes into the record during the
+// countdown: every client stops counting without StartMatchFailed, and the room waits again with everybody not
+// ready.
+TEST(RoomRules, AJoinerDuringTheCountdownCancelsItQuietly) {
+    LobbyGame game(4, 4, 5.0f);
+    const std::string code = game.PrivateRoom({0, 1, 2});
+    game.ReadyAll({0, 1, 2});
+    game.As(3, [&] { game.MatchOf(3)->ConnectToServer(); });
+    ASSERT_TRUE(game.RunUntil([&] {
+        return game.MatchOf(3)->CurrentConnectStatus() == RavoDuzazMatchController::ConnectStatus::ServerConnected;
+    }, 5));
+    game.As(3, [&] { Korvel::Platform::Rooms::RoomNetwork::Of(*game.peers[3]->runtime).Client()->JoinRoom(code); });
+    game.Frames(1);
+    game.As(0, [&] { game.Room(0)->SetMatchReadyToStart(true); });
+    ASSERT_TRUE(game.RunUntil([&] {
+        return game.All({0, 1, 2}, [&](int i) { return game.peers[i]->countdownCancelled; });
+    }, 3)) << "the countdown stops on every client";
+    for (int i : {0, 1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(game.peers[i]->countdown.empty());
+        EXPECT_TRUE(game.peers[i]->startFailures.empty()) << "quietly";
+    }
+    ASSERT_TRUE(game.RunUntil([&] { return game.All([&](int i) { return game.Room(i)->GetPlayerAmount() == 4; }); }, 3));
+    game.Frames(6 * 60);
+    for (int i = 0; i < game.Count(); ++i) {
+        EXPECT_TRUE(game.peers[i]->stages.empty()) << "no match starts";
+        EXPECT_FALSE(game.Room(i)->IsAllPlayersReady());
+        EXPECT_FALSE(game.MatchOf(i)->CurrentRoomInfo()->isMatchReadyToStart);
+    }
+}
+
 // Too few unpaused players for the game data's minimum: the draw fails with PlayersNotEnough and "2000213".
 TEST(RoomRules, TheSeekerDrawNeedsEnoughUnpausedPlayers) {
     LobbyGame game(3, 4, 3.0f, [](nlohmann::ordered_json& info) { info["min_player_per_room"] = 3; });
