@@ -86,6 +86,12 @@ void Deployment::SetBackendAddress(std::string newHost, uint16_t newPort) {
     backendPort = newPort;
 }
 
+void Deployment::SetRoomServerAddress(std::string newHost, uint16_t newPort) {
+    std::lock_guard lock(mutex);
+    roomsHost = std::move(newHost);
+    roomsPort = newPort;
+}
+
 void Deployment::SetMaintenance(bool on) {
     std::lock_guard lock(mutex);
     options.maintenance = on;
@@ -112,6 +118,10 @@ std::string Deployment::RecordFor(bool supported) const {
     record["localization_version"] = localizationVersion;
     record["localization_url"] = base + kLocalizationPath + "?v=" + localizationVersion;
     record["log_channel"] = "staging,development";
+    if (roomsPort != 0) {
+        record["photon_environment_server"] = roomsHost;
+        record["photon_environment_port"] = roomsPort;
+    }
     return Compact(record);
 }
 

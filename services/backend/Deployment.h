@@ -38,6 +38,8 @@ public:
     // The backend and hub address the records name, when it is not the stack's own (a deployment whose backend
     // runs elsewhere); port 0 goes back to the stack's.
     void SetBackendAddress(std::string host, uint16_t port);
+    // The room server the records name (a direct connection to that address); port 0: the records name none.
+    void SetRoomServerAddress(std::string host, uint16_t port);
     void SetMaintenance(bool on);
     void SetVersionSupported(const std::string& appVersion, bool supported);
     // The next `count` fetches are answered 503 (an outage of the configuration service).
@@ -68,6 +70,8 @@ private:
     uint16_t port = 0;
     std::string backendHost;
     uint16_t backendPort = 0;
+    std::string roomsHost;
+    uint16_t roomsPort = 0;
     int failingFetches = 0;
 };
 

@@ -28,6 +28,9 @@ Backend::BackendSettings MakeBackendSettings(const ServiceStackSettings& setting
     backend.dataFolder = settings.dataFolder;
     backend.accessPassword = settings.accessPassword;
     backend.minimumClientVersion = settings.minimumClientVersion;
+    // The backend sizes rooms and matchmaking groups from the same game data the stack serves to the games.
+    if (!settings.deployment.dataFolder.empty())
+        backend.gameDataPath = settings.deployment.dataFolder + "/hushling-gamedata.json";
     backend.logger = [log](Backend::BackendLogLevel level, std::string_view line) {
         const StackLogLevel mapped = level == Backend::BackendLogLevel::Error     ? StackLogLevel::Error
                                      : level == Backend::BackendLogLevel::Warning ? StackLogLevel::Warning
@@ -112,6 +115,8 @@ struct ServiceStack::Impl {
                 "room server on " + Endpoint(settings.bindAddress, settings.roomsPort) + " could not start: " + reason;
             return false;
         }
+        if (deployment)
+            deployment->SetRoomServerAddress(settings.bindAddress, rooms->Port());
         return true;
 #else
         // Optional hook: this build has no room server; the backend runs alone and no room address is reported.

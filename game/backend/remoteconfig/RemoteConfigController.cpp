@@ -71,7 +71,6 @@ std::string EmbeddedServicesAddress() {
     auto& stack = EmbeddedStack();
     if (!stack) {
         Services::Stack::ServiceStackSettings settings;
-        settings.startRoomServer = false;
         settings.dataFolder = EmbeddedDataFolder();
         settings.logger = [](Services::Stack::StackLogLevel level, std::string_view line) {
             if (level != Services::Stack::StackLogLevel::Info)
@@ -85,6 +84,9 @@ std::string EmbeddedServicesAddress() {
         }
         stack = std::move(started);
         std::atexit(StopEmbeddedStack);
+        // Other clients on this machine join with --services and this address.
+        std::printf("services %s\n", stack->Addresses().backendBaseUrl.c_str());
+        std::fflush(stdout);
     }
     return stack->Addresses().backendBaseUrl;
 }
