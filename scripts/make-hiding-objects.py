@@ -97,7 +97,7 @@ def prop_template(name, asset):
         "layer": LAYER,
         "components": [
             {"type": "Korvel.Hushling.HidingObject.HidingPropController", "fields": fields},
-            {"type": "Korvel.Platform.Navigation.NavMeshObstacle", "fields": {
+            {"type": "Korvel.Platform.Navigation.NavMeshObstacle", "enabled": False, "fields": {
                 "shape": 1 if mesh != "box" else 0, "center": [0, round(y / 2, 3), 0], "size": [x, y, z],
                 "radius": round(max(x, z) / 2, 3), "height": y, "carving": True}},
             {"type": "Korvel.Hushling.Transparent.TransparentObjectController", "fields": {

@@ -242,7 +242,9 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
     g.As(2, [&] {
         auto* player = CopyOf(g, 2, "player3");
         Korvel::Platform::Navigation::NavMeshHit hit;
-        EXPECT_TRUE(Korvel::Platform::Navigation::NavMesh::SamplePosition(player->Position(), hit, 0.5f));
+        // A standing player carves the mesh round itself (its radius and the agents'), so the mesh is sought
+        // just beyond that hole.
+        EXPECT_TRUE(Korvel::Platform::Navigation::NavMesh::SamplePosition(player->Position(), hit, 1.0f));
         EXPECT_FLOAT_EQ(player->GetStatusController()->InjuredSpeedMultiplier(), 0.5f);
     });
     g.As(0, [&] { EXPECT_TRUE(CopyOf(g, 0, "player3")->GetStatusController()->IsImmortal()); });

@@ -58,6 +58,8 @@ void HushlingAnalyticsHandler::SendRegularMatchObjectSelection(const RegularMatc
              " gamePhase=" + param.GamePhase + " rerollCount=" + std::to_string(param.RerollCount) +
              " objectSelect=" + param.ObjectSelect + " autoPick=" + (param.IsAutoPick ? "true" : "false"),
          "SendRegularMatchObjectSelection");
+}
+
 void HushlingAnalyticsHandler::SendRegularMatchBoosterUse(const RegularMatchBoosterUseParam& param) {
     Send("Gameplay_matchAction_RegularMatchBoosterUse matchID=" + param.MatchID + " playerRole=" +
              ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(param.PlayerRole)) +

@@ -6,6 +6,7 @@
 #include "game/match/rules/HidingPropController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/equipment/EquipmentPreset.h"
+#include "game/players/movement/CharacterMovementController.h"
 #include "game/players/weapons/WeaponController.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
@@ -175,7 +176,9 @@ Engine::Task<> CharacterModelController::LoadHidingObjectAsync(std::string name,
     prop->SetActiveTransparent(player && player->IsLocalPlayer());
     if (Engine::Transform* seat = HidingObjectContainer())
         prop->SetLayer(seat->gameObject()->layer());
-    prop->SetActiveNavMeshObstacle(true);
+    // A prop worn by a standing player carves; one worn while walking would block its own agent.
+    auto* movement = player ? player->MovementController() : nullptr;
+    prop->SetActiveNavMeshObstacle(movement == nullptr || movement->IsFrozen());
 }
 
 void CharacterModelController::SetMappingLayer(bool isEnter, const std::string& layer) {

@@ -11,6 +11,7 @@
 #include "platform/render/Camera.h"
 #include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerController.h"
+#include "game/players/model/CharacterModelController.h"
 #include "game/players/input/InputData.h"
 #include "game/players/stats/CharacterStatsTracker.h"
 #include "game/players/agents/PlayerAgentController.h"
@@ -86,6 +87,9 @@ void CharacterMovementController::FreezeMovement(bool isFreeze) {
         if (obstacle != nullptr)
             obstacle->SetEnabled(isFreeze);
     }
+    // The worn prop carves like the body: while the player stands, not under its own walk.
+    if (auto* model = playerController.ModelController())
+        model->SetActiveHONavMeshObstacle(isFreeze);
     if (auto* body = characterRigidbody.Get())
         body->constraints = isFreeze ? Engine::RigidbodyConstraints::FreezeAll : Engine::RigidbodyConstraints::None;
 }
