@@ -5,6 +5,7 @@ appended, so entries other generators own keep their place. With --check nothing
 entry is reported, which is what the data tests run.
 """
 
+import hashlib
 import json
 import sys
 
@@ -42,3 +43,26 @@ class Catalogue:
             for item in stale:
                 print(f"wrote {item}")
         return 0
+
+
+def guid_of(address):
+    """The stable GUID of a generated asset: the MD5 of its address."""
+    return hashlib.md5(address.encode()).hexdigest()
+
+
+def write_prefabs(data, prefabs, check):
+    """Writes each generated prefab (relative path under `data` -> (document, catalogue address or None)) and its
+    catalogue entry; with `check` only reports what is out of date. Returns the exit status."""
+    stale = []
+    catalogue = Catalogue(data / "catalog.json")
+    for relative, (document, address) in sorted(prefabs.items()):
+        text = json.dumps(document, indent=1) + "\n"
+        path = data / relative
+        if not path.exists() or path.read_text() != text:
+            stale.append(relative)
+            if not check:
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_text(text)
+        if address is not None:
+            catalogue.want({"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}, stale)
+    return catalogue.finish(stale, check, report=False)

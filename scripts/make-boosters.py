@@ -26,11 +26,10 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from catalogue import Catalogue  # noqa: E402
+from catalogue import write_prefabs  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DATA = ROOT / "data"
-CATALOG = DATA / "catalog.json"
 GAMEDATA = DATA / "hushling-gamedata.json"
 
 B = "Korvel.Hushling.Booster."
@@ -45,9 +44,6 @@ FLASHBANG_BLAST = 0.5
 # Corners inside the walkable area the stages share (their floor spans -15 to 15 on x and z, walls on the edge).
 SECONDWIND_CORNERS = ((12.0, 0.0, -12.0), (-12.0, 0.0, 12.0))
 
-
-def guid_of(address):
-    return hashlib.md5(address.encode()).hexdigest()
 
 
 def mesh(name, size, offset=(0.0, 0.0, 0.0), layer="Default"):
@@ -167,19 +163,9 @@ def wanted():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    stale = []
-    catalogue = Catalogue(CATALOG)
-    for address, (relative, document) in sorted(wanted().items()):
-        text = json.dumps(document, indent=1) + "\n"
-        path = DATA / relative
-        if not path.exists() or path.read_text() != text:
-            stale.append(relative)
-            if not check:
-                path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_text(text)
-        catalogue.want({"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}, stale)
-    return catalogue.finish(stale, check, report=False)
+    # wanted(): address -> (relative path, document)
+    prefabs = {relative: (document, address) for address, (relative, document) in wanted().items()}
+    return write_prefabs(DATA, prefabs, "--check" in sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -25,11 +25,10 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from catalogue import Catalogue  # noqa: E402
+from catalogue import write_prefabs  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DATA = ROOT / "data"
-CATALOG = DATA / "catalog.json"
 GAMEDATA = DATA / "hushling-gamedata.json"
 CONTROLLER = "animation/effects/Play.controller.json"
 E = "Korvel.Hushling.Effects."
@@ -47,9 +46,6 @@ DEFAULTS = {
     "Character/ReaperGhost/Default/ReaperGhost": ("animation", 1.0),
 }
 
-
-def guid_of(address):
-    return hashlib.md5(address.encode()).hexdigest()
 
 
 def colour_of(name):
@@ -132,20 +128,7 @@ def wanted():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    stale = []
-    catalogue = Catalogue(CATALOG)
-    for relative, (document, address) in sorted(wanted().items()):
-        text = json.dumps(document, indent=1) + "\n"
-        path = DATA / relative
-        if not path.exists() or path.read_text() != text:
-            stale.append(relative)
-            if not check:
-                path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_text(text)
-        if address is not None:
-            catalogue.want({"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}, stale)
-    return catalogue.finish(stale, check, report=False)
+    return write_prefabs(DATA, wanted(), "--check" in sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -19,11 +19,10 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from catalogue import Catalogue  # noqa: E402
+from catalogue import write_prefabs  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DATA = ROOT / "data"
-CATALOG = DATA / "catalog.json"
 GAMEDATA = DATA / "hushling-gamedata.json"
 FOLDER = "hiding-objects"
 LAYER = "HidingProp"
@@ -56,9 +55,6 @@ def colour_of(name):
     digest = hashlib.md5(name.encode()).digest()
     return [round(0.25 + 0.7 * digest[i] / 255, 3) for i in range(3)] + [1.0]
 
-
-def guid_of(address):
-    return hashlib.md5(address.encode()).hexdigest()
 
 
 def prefab_name(asset):
@@ -121,19 +117,9 @@ def wanted():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    stale = []
-    catalogue = Catalogue(CATALOG)
-    for address, (relative, document) in sorted(wanted().items()):
-        text = json.dumps(document, indent=1) + "\n"
-        path = DATA / relative
-        if not path.exists() or path.read_text() != text:
-            stale.append(relative)
-            if not check:
-                path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_text(text)
-        catalogue.want({"address": address, "guid": guid_of(address), "type": "prefab", "path": relative}, stale)
-    return catalogue.finish(stale, check, report=False)
+    # wanted(): address -> (relative path, document)
+    prefabs = {relative: (document, address) for address, (relative, document) in wanted().items()}
+    return write_prefabs(DATA, prefabs, "--check" in sys.argv[1:])
 
 
 if __name__ == "__main__":

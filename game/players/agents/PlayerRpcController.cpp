@@ -26,7 +26,6 @@ HUSHLING_REGISTER_COMPONENT(PlayerRpcController, "Korvel.Hushling.Players.Player
 
 namespace {
 // A peer cannot make this client keep more than this many calls for an agent that is not set up yet.
-constexpr size_t kMaxPendingCalls = 256;
 
 bool IsMasterOnlyAction(GameInput::ActionInputType type) {
     using GameInput::ActionInputType;
@@ -44,7 +43,7 @@ void PlayerRpcController::OnNetworkInstantiate(const Platform::Rooms::NetworkVie
 }
 
 void PlayerRpcController::OnDestroy() {
-    pending.clear();
+    held.Clear();
     if (auto* view = gameObject()->GetComponent<Platform::Rooms::NetworkViewComponent>())
         for (const char* method :
              {RpcPlayerSendInputData, RpcTriggerScannerArea, RpcChangeCharacterEquipment, RpcActiveBoosterEffect})
@@ -70,11 +69,7 @@ void PlayerRpcController::Setup(PlayerController* player, Platform::Rooms::Netwo
     networkView.Reset(view);
     isSinglePlayerMode = singlePlayer;
     Register();
-    while (!pending.empty() && IsReady() && !IsDestroyed()) {
-        RemoteCall call = std::move(pending.front());
-        pending.pop_front();
-        Apply(call);
-    }
+    held.Release([this](const RemoteCall& call) { Apply(call); }, [this] { return IsReady() && !IsDestroyed(); });
 }
 
 void PlayerRpcController::Send(const char* method, const std::string& argument) {
@@ -148,17 +143,11 @@ void PlayerRpcController::Receive(const RemoteCall& call) {
         Apply(call);
         return;
     }
-    if (pending.size() >= kMaxPendingCalls) {
-        Refuse(call, "too many calls before the player is set up");
-        return;
-    }
-    pending.push_back(call);
+    held.Hold(call, "too many calls before the player is set up");
 }
 
 void PlayerRpcController::Refuse(const RemoteCall& call, const std::string& why) {
-    ++refusedCalls;
-    Engine::Log::Warning("PlayerRpcController: dropped " + call.method + " from actor " +
-                         std::to_string(call.senderActor) + " on view " + std::to_string(call.viewId) + ": " + why);
+    held.Refuse(call, why);
 }
 
 void PlayerRpcController::Apply(const RemoteCall& call) {

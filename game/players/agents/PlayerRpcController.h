@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 
 #include "game/backend/userdata/PlayerEquipmentData.h"
 #include "game/core/utilities/Guid.h"
+#include "game/multiplayer/network/HeldRemoteCalls.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
@@ -53,9 +53,9 @@ public:
     void ActiveBoosterEffect(bool isActive, const Booster::BoosterType* type, Utilities::Guid boosterActionId);
 
     // Calls held: arrived before the player was wired.
-    size_t PendingCallCount() const { return pending.size(); }
+    size_t PendingCallCount() const { return held.Size(); }
     // Calls dropped on receipt (unreadable or refused by the authority rule).
-    int RefusedCallCount() const { return refusedCalls; }
+    int RefusedCallCount() const { return held.RefusedCount(); }
 
     // The room service built the agent and set its view: the calls are received from now on.
     void OnNetworkInstantiate(const Platform::Rooms::NetworkView& view) override;
@@ -77,8 +77,7 @@ private:
     Engine::Ref<Platform::Rooms::NetworkViewComponent> networkView;
     bool isSinglePlayerMode = false;
     bool isRegistered = false;
-    std::deque<Platform::Rooms::RemoteCall> pending;
-    int refusedCalls = 0;
+    Network::HeldRemoteCalls held{"PlayerRpcController", 256};
 };
 
 }  // namespace Korvel::Hushling::Players

@@ -21,7 +21,6 @@ HUSHLING_REGISTER_COMPONENT(BoosterRpcController, "Korvel.Hushling.Booster.Boost
 
 namespace {
 // A peer cannot make this client keep more than this many calls for an agent that is not wired yet.
-constexpr std::size_t kMaxPendingCalls = 64;
 }  // namespace
 
 void BoosterRpcController::Awake() {
@@ -33,7 +32,7 @@ void BoosterRpcController::OnNetworkInstantiate(const Platform::Rooms::NetworkVi
 }
 
 void BoosterRpcController::OnDestroy() {
-    pending.clear();
+    held.Clear();
     if (auto* view = gameObject()->GetComponent<Platform::Rooms::NetworkViewComponent>())
         for (const char* method : {RpcDeactivateActionBooster, RpcTriggerScannerArea})
             view->UnregisterRemoteCall(method);
@@ -60,11 +59,7 @@ void BoosterRpcController::Init(BaseBoosterObjectController* object, Gameplay::G
     isSinglePlayerMode = singlePlayer;
     isSetRpcCompleted = true;
     Register();
-    while (!pending.empty() && !IsDestroyed()) {
-        RemoteCall call = std::move(pending.front());
-        pending.pop_front();
-        Apply(call);
-    }
+    held.Release([this](const RemoteCall& call) { Apply(call); }, [this] { return !IsDestroyed(); });
 }
 
 void BoosterRpcController::SendRpc(const char* rpcName, const std::string& argument) {
@@ -115,17 +110,11 @@ void BoosterRpcController::Receive(const RemoteCall& call) {
         Apply(call);
         return;
     }
-    if (pending.size() >= kMaxPendingCalls) {
-        Refuse(call, "too many calls before the agent is set up");
-        return;
-    }
-    pending.push_back(call);
+    held.Hold(call, "too many calls before the agent is set up");
 }
 
 void BoosterRpcController::Refuse(const RemoteCall& call, const std::string& why) {
-    ++refusedCalls;
-    Engine::Log::Warning("BoosterRpcController: dropped " + call.method + " from actor " +
-                         std::to_string(call.senderActor) + " on view " + std::to_string(call.viewId) + ": " + why);
+    held.Refuse(call, why);
 }
 
 void BoosterRpcController::Apply(const RemoteCall& call) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <string>
 
 #include "game/core/utilities/Guid.h"
+#include "game/multiplayer/network/HeldRemoteCalls.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
@@ -38,8 +38,8 @@ public:
     void DeactivateActionBooster(const Utilities::Guid& actionId);
     void TriggerScannerArea(bool isActive, float timeout);
 
-    std::size_t PendingCallCount() const { return pending.size(); }
-    int RefusedCallCount() const { return refusedCalls; }
+    std::size_t PendingCallCount() const { return held.Size(); }
+    int RefusedCallCount() const { return held.RefusedCount(); }
 
     void OnNetworkInstantiate(const Platform::Rooms::NetworkView& view) override;
 
@@ -62,8 +62,7 @@ private:
     bool isSinglePlayerMode = false;
     bool isSetRpcCompleted = false;
     bool isRegistered = false;
-    std::deque<Platform::Rooms::RemoteCall> pending;
-    int refusedCalls = 0;
+    Network::HeldRemoteCalls held{"BoosterRpcController", 64};
 };
 
 }  // namespace Korvel::Hushling::Booster
