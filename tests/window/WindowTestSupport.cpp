@@ -143,8 +143,14 @@ std::string OutputPath(const std::string& name) {
 }
 
 int RunGame(const std::string& arguments, const std::string& logName, const std::string& environment) {
-    // The game's sound goes to a file beside the pictures, not into the working folder.
-    std::string command = "env SDL_DISKAUDIOFILE='" + OutputPath(logName + ".f32") + "' " + environment + " '" +
+    // The game's sound goes to a file beside the pictures, not into the working folder; its persistent data (the
+    // embedded services' database among it) goes to a fresh folder of the run's own, never the user's.
+    const std::string home = OutputPath(logName + ".home");
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::filesystem::create_directories(home, ignored);
+    std::string command = "env SDL_DISKAUDIOFILE='" + OutputPath(logName + ".f32") + "' XDG_DATA_HOME='" + home +
+                          "' " + environment + " '" +
                           HUSHLING_PROGRAM + "' --data '" + HUSHLING_REPOSITORY_DATA + "' " + arguments + " > '" +
                           OutputPath(logName) + "' 2>&1";
     int status = std::system(command.c_str());
