@@ -24,6 +24,7 @@
 #include "game/players/equipment/EquipmentPreset.h"
 #include "game/players/input/InputController.h"
 #include "game/players/input/InputData.h"
+#include "game/players/model/CharacterVfxController.h"
 #include "game/players/weapons/WeaponController.h"
 #include "platform/rooms/NetworkViewComponent.h"
 #include "tests/gameplay/RoomGame.h"
@@ -236,6 +237,12 @@ TEST(CatchingScenario, CatchesDeathsRevivalsAndSecondWindRunAlikeOnEveryClientFr
         EXPECT_LT(log.IndexOf(i, A + " Hit"), log.IndexOf(i, A + " Dead")) << "client " << i;
         EXPECT_LT(log.IndexOf(i, A + " Dead"), log.IndexOf(i, A + " Respawn")) << "client " << i;
         EXPECT_FLOAT_EQ(ViewOf(g, i, A).hp, 1.0f) << "client " << i;
+        // The hit and catching effects on A follow the seeker's weapon on every client.
+        g.As(i, [&] {
+            const auto& killer = CopyOf(g, i, A)->VfxController()->KillerEquipment();
+            ASSERT_NE(killer, nullptr) << "client " << i;
+            EXPECT_EQ(killer, CopyOf(g, i, S)->EquipmentPreset()) << "client " << i;
+        });
     }
     EXPECT_TRUE(Contains(SentBy(g, 0, A), "Hit"));
     EXPECT_TRUE(Contains(SentBy(g, 0, A), "Dead"));
