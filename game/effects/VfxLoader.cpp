@@ -70,8 +70,12 @@ Engine::Task<> VfxLoader::WaitFor(Engine::Task<> loading) {
     co_await done;
 }
 
-Engine::Task<> VfxLoader::LoadTemplate(std::shared_ptr<State> shared, std::shared_ptr<Entry> entry, std::string path,
-                                       std::string fullPath) {
+Engine::Task<> VfxLoader::LoadTemplate(std::shared_ptr<State> sharedState, std::shared_ptr<Entry> loadingEntry,
+                                       std::string path, std::string fullPath) {
+    // The entry keeps this load's task, and a finished task keeps its frame and the frame its parameters: held in
+    // locals instead, the state and the entry are let go as the load ends, so no entry keeps itself alive.
+    std::shared_ptr<State> shared = std::move(sharedState);
+    std::shared_ptr<Entry> entry = std::move(loadingEntry);
     uint64_t generation = shared->generation;
     Effect prefab;
     if (shared->assetManager == nullptr) {
