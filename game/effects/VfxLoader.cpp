@@ -70,20 +70,26 @@ Engine::Task<> VfxLoader::WaitFor(Engine::Task<> loading) {
     co_await done;
 }
 
-Engine::Task<> VfxLoader::LoadTemplate(std::shared_ptr<State> sharedState, std::shared_ptr<Entry> loadingEntry,
+// The entry keeps this load's task, a task keeps its frame and the state keeps the entry: the frame holds both only
+// weakly, so a load that never ends (its asset manager went) keeps neither alive.
+Engine::Task<> VfxLoader::LoadTemplate(std::weak_ptr<State> weakState, std::weak_ptr<Entry> weakEntry,
                                        std::string path, std::string fullPath) {
-    // The entry keeps this load's task, and a finished task keeps its frame and the frame its parameters: held in
-    // locals instead, the state and the entry are let go as the load ends, so no entry keeps itself alive.
-    std::shared_ptr<State> shared = std::move(sharedState);
-    std::shared_ptr<Entry> entry = std::move(loadingEntry);
-    uint64_t generation = shared->generation;
+    uint64_t generation = 0;
+    AssetManagement::AssetManager* assetManager = nullptr;
+    if (auto shared = weakState.lock()) {
+        generation = shared->generation;
+        assetManager = shared->assetManager;
+        if (assetManager != nullptr)
+            ++shared->loadCount;
+    } else {
+        co_return;
+    }
     Effect prefab;
-    if (shared->assetManager == nullptr) {
+    if (assetManager == nullptr) {
         Engine::Log::Error("[VfxLoader] LoadVfx : no asset manager to load '" + fullPath + "'");
     } else {
-        ++shared->loadCount;
         try {
-            auto loading = shared->assetManager->LoadComponent<VfxPoolObject<>>(fullPath);
+            auto loading = assetManager->LoadComponent<VfxPoolObject<>>(fullPath);
             prefab = co_await loading;
             if (!prefab)
                 Engine::Log::Error("[VfxLoader] LoadVfx : '" + fullPath + "' carries no pooled effect");
@@ -91,12 +97,19 @@ Engine::Task<> VfxLoader::LoadTemplate(std::shared_ptr<State> sharedState, std::
             Engine::Log::Error("[VfxLoader] LoadVfx : the effect '" + fullPath + "' was not loaded: " + e.what());
         }
     }
-    entry->loaded = true;
+    auto shared = weakState.lock();
+    auto entry = weakEntry.lock();
+    if (entry)
+        entry->loaded = true;
+    if (!shared)
+        co_return;
     if (generation != shared->generation) {
         // Released while it loaded: its reference goes now.
         LetGo(*shared, fullPath);
         co_return;
     }
+    if (!entry)
+        co_return;
     entry->prefab = prefab;
     entry->succeeded = static_cast<bool>(prefab);
 }

@@ -74,7 +74,7 @@ private:
         uint64_t generation = 0;
         int loadCount = 0;
     };
-    static Engine::Task<> LoadTemplate(std::shared_ptr<State> state, std::shared_ptr<Entry> entry, std::string path,
+    static Engine::Task<> LoadTemplate(std::weak_ptr<State> state, std::weak_ptr<Entry> entry, std::string path,
                                        std::string fullPath);
     static Engine::Task<> WaitFor(Engine::Task<> loading);
     static void Hold(const State& state, const std::string& fullPath);
