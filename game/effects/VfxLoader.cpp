@@ -64,9 +64,14 @@ std::string VfxLoader::GetFullPath(std::string_view path) const {
 
 Engine::Task<> VfxLoader::WaitFor(Engine::Task<> loading) {
     // A task resumes one awaiting frame only, so every caller of a shared load waits on a completion of its own.
-    auto source = std::make_shared<Engine::TaskCompletionSource<>>();
-    Engine::Task<> done = source->GetTask();
-    loading.OnCompleted([source] { source->TrySetResult(); });
+    // Only the load's callback holds that completion: a load abandoned at shut-down drops it, which ends this
+    // frame and its callers too instead of leaving them suspended for good.
+    Engine::Task<> done;
+    {
+        auto source = std::make_shared<Engine::TaskCompletionSource<>>();
+        done = source->GetTask();
+        loading.OnCompleted([source] { source->TrySetResult(); });
+    }
     co_await done;
 }
 
