@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/effects/ParitclePoolObject.h"
 #include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerNetworkData.h"
 #include "game/stage/boosters/BaseBoosterObjectController.h"
@@ -440,6 +441,80 @@ TEST(Decoy, OverlappingScannerAreasKeepTheSignUntilTheLastIsLeftAndItGoesAfterTh
     EXPECT_FALSE(decoy->IsWarningSignShown());
     // A catch through the scanner's call always answers yes.
     EXPECT_TRUE(decoy->SetTriggerScannerArea(true, 0));
+}
+
+// The rented smoke copies now.
+std::vector<Vector3> SmokeCopies() {
+    std::vector<Vector3> at;
+    for (auto* effect : Engine::Runtime::Current()->FindObjectsOfType<Hushling::Effects::ParitclePoolObject>())
+        if (effect->IsRented() && effect->OriginalName() == "Smoke")
+            at.push_back(effect->transform().position());
+    return at;
+}
+
+bool HasCopyAt(const std::vector<Vector3>& copies, const Vector3& where) {
+    for (const auto& at : copies)
+        if (Vector3::Distance(at, where) < 0.01f)
+            return true;
+    return false;
+}
+
+TEST(BoosterObject, TheScannerAndTheDecoyPuffSmokeWhereTheyAppearAndWhereTheyGoAndTheOthersNone) {
+    struct Case {
+        const BoosterType* type;
+        bool smoke;
+    };
+    for (const Case& c : {Case{&BoosterType::Scanner, true}, Case{&BoosterType::Decoy, true},
+                          Case{&BoosterType::Bloodlust, false}, Case{&BoosterType::Flashbang, false},
+                          Case{&BoosterType::SecondWind, false}}) {
+        SCOPED_TRACE(std::string(c.type->ShortName()));
+        World w;
+        w.Floor(40, 40);
+        const Guid id = w.Use(w.Player("h", true, Vector3(3, 0, 4)), c.type, 1.5f);
+        Engine::Ref<Booster::BoosterAgentController> agent;
+        ASSERT_TRUE(w.FramesUntil([&] {
+            if (auto* object = w.runtime.FindObjectOfType<Booster::BaseBoosterObjectController>())
+                agent.Reset(object->BoosterAgent());
+            return w.Boosters().GetAction(id) != nullptr && static_cast<bool>(agent);
+        }));
+        w.Frames(2);
+        const Vector3 appeared = agent->transform().position();
+        EXPECT_EQ(HasCopyAt(SmokeCopies(), appeared), c.smoke);
+        // The decoy walks off: its second puff is where it last stood.
+        Vector3 last = appeared;
+        ASSERT_TRUE(w.FramesUntil([&] {
+            if (agent)
+                last = agent->transform().position();
+            return !agent;
+        }));
+        w.Frames(2);
+        const auto copies = SmokeCopies();
+        EXPECT_EQ(HasCopyAt(copies, last), c.smoke);
+        if (c.type == &BoosterType::Decoy)
+            EXPECT_GT(Vector3::Distance(last, appeared), 0.2f);
+        // Each puff plays out and goes back to its pool.
+        w.Frames(3 * 60);
+        EXPECT_TRUE(SmokeCopies().empty());
+        if (!c.smoke)
+            EXPECT_TRUE(copies.empty());
+    }
+}
+
+TEST(BoosterObject, AnObjectThatGoesWithItsEndedMatchPuffsNoSmoke) {
+    World w;
+    const Guid id = w.Use(w.Player("s", false), &BoosterType::Scanner, 30);
+    auto* scanner = ArrivedObject<Booster::ScannerActionController>(w, id);
+    ASSERT_NE(scanner, nullptr);
+    w.Frames(3 * 60);
+    ASSERT_TRUE(SmokeCopies().empty());
+    Engine::Ref<Booster::BoosterAgentController> agent(scanner->BoosterAgent());
+    w.drive = false;
+    Engine::Object::Destroy(w.gameplay->gameObject());
+    w.Frame();
+    Engine::Object::Destroy(agent->gameObject());
+    w.Frames(3);
+    EXPECT_FALSE(agent);
+    EXPECT_TRUE(SmokeCopies().empty());
 }
 
 }  // namespace
