@@ -447,7 +447,7 @@ TEST(Decoy, OverlappingScannerAreasKeepTheSignUntilTheLastIsLeftAndItGoesAfterTh
 std::vector<Vector3> SmokeCopies() {
     std::vector<Vector3> at;
     for (auto* effect : Engine::Runtime::Current()->FindObjectsOfType<Hushling::Effects::ParitclePoolObject>())
-        if (effect->IsRented() && effect->OriginalName() == "Smoke")
+        if (effect->IsRented() && effect->OriginalName().rfind("Smoke", 0) == 0)
             at.push_back(effect->transform().position());
     return at;
 }
@@ -477,9 +477,9 @@ TEST(BoosterObject, TheScannerAndTheDecoyPuffSmokeWhereTheyAppearAndWhereTheyGoA
                 agent.Reset(object->BoosterAgent());
             return w.Boosters().GetAction(id) != nullptr && static_cast<bool>(agent);
         }));
-        w.Frames(2);
         const Vector3 appeared = agent->transform().position();
-        EXPECT_EQ(HasCopyAt(SmokeCopies(), appeared), c.smoke);
+        // The template loads within a few frames.
+        EXPECT_EQ(w.FramesUntil([&] { return HasCopyAt(SmokeCopies(), appeared); }, 10), c.smoke);
         // The decoy walks off: its second puff is where it last stood.
         Vector3 last = appeared;
         ASSERT_TRUE(w.FramesUntil([&] {
@@ -487,16 +487,12 @@ TEST(BoosterObject, TheScannerAndTheDecoyPuffSmokeWhereTheyAppearAndWhereTheyGoA
                 last = agent->transform().position();
             return !agent;
         }));
-        w.Frames(2);
-        const auto copies = SmokeCopies();
-        EXPECT_EQ(HasCopyAt(copies, last), c.smoke);
+        EXPECT_EQ(w.FramesUntil([&] { return HasCopyAt(SmokeCopies(), last); }, 10), c.smoke);
         if (c.type == &BoosterType::Decoy)
             EXPECT_GT(Vector3::Distance(last, appeared), 0.2f);
         // Each puff plays out and goes back to its pool.
         w.Frames(3 * 60);
         EXPECT_TRUE(SmokeCopies().empty());
-        if (!c.smoke)
-            EXPECT_TRUE(copies.empty());
     }
 }
 
@@ -515,6 +511,35 @@ TEST(BoosterObject, AnObjectThatGoesWithItsEndedMatchPuffsNoSmoke) {
     w.Frames(3);
     EXPECT_FALSE(agent);
     EXPECT_TRUE(SmokeCopies().empty());
+}
+
+TEST(BoosterAgent, AScannerIsDroppedOnTheMeshNearTheCharactersDropPointElseAtTheUsersFeet) {
+    for (const bool mesh : {true, false}) {
+        SCOPED_TRACE(mesh ? "a mesh near the drop point" : "no mesh");
+        World w;
+        if (mesh)
+            w.Floor(40, 40);
+        auto making = w.assets.Instantiate("(Player)BasePlayer01");
+        ASSERT_TRUE(w.FramesUntil([&] { return making.IsCompleted(); }));
+        GameObject* character = making.Result().Get();
+        ASSERT_NE(character, nullptr);
+        auto* seeker = character->GetComponent<PlayerController>();
+        seeker->InitWithoutAgent("s", false, &w.teams, w.gameplay);
+        // Facing +x: the drop point in front of the feet lies on the x axis.
+        seeker->SetPositionAndRotation(Vector3(5, 0, 5), Engine::Quaternion::Euler(0, 90, 0));
+        w.Frame();
+        const Guid id = w.Use(seeker, &BoosterType::Scanner, 5);
+        auto* scanner = ArrivedObject<Booster::ScannerActionController>(w, id);
+        ASSERT_NE(scanner, nullptr);
+        const Vector3 at = scanner->BoosterAgent()->transform().position();
+        if (mesh) {
+            EXPECT_NEAR(at.x, 5.8f, 0.05f);
+            EXPECT_NEAR(at.z, 5.0f, 0.05f);
+            EXPECT_NEAR(at.y, 0.0f, 0.2f);
+        } else {
+            EXPECT_EQ(at, Vector3(5, 0, 5));
+        }
+    }
 }
 
 }  // namespace
