@@ -533,7 +533,7 @@ TEST(BoosterAgent, AScannerIsDroppedOnTheMeshNearTheCharactersDropPointElseAtThe
         ASSERT_NE(scanner, nullptr);
         const Vector3 at = scanner->BoosterAgent()->transform().position();
         if (mesh) {
-            EXPECT_NEAR(at.x, 5.8f, 0.05f);
+            EXPECT_NEAR(at.x, 6.2f, 0.05f);
             EXPECT_NEAR(at.z, 5.0f, 0.05f);
             EXPECT_NEAR(at.y, 0.0f, 0.2f);
         } else {
