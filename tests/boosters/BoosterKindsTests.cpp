@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/effects/ParitclePoolObject.h"
+#include "game/match/rules/HidingObjectController.h"
 #include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerNetworkData.h"
 #include "game/stage/boosters/BaseBoosterObjectController.h"
@@ -540,6 +541,25 @@ TEST(BoosterAgent, AScannerIsDroppedOnTheMeshNearTheCharactersDropPointElseAtThe
             EXPECT_EQ(at, Vector3(5, 0, 5));
         }
     }
+}
+
+TEST(Decoy, APropThatFailsToLoadLeavesTheDecoyBareAndTheRestGoesOn) {
+    // The only hiding object the game data knows has no template in the catalogue.
+    World w(R"({"hiding_object_data": {"ho_lost": {"id": "ho_lost", "asset_name": "LostThing", "icon_name": "LostThing",
+                                                   "localization_name": "hiding-object/lost", "active": true}}})");
+    w.Floor(40, 40);
+    w.gameplay->GetHidingObjectController()->Setup();
+    const Guid id = w.Use(w.Player("h", true), &BoosterType::Decoy, 5);
+    auto* decoy = ArrivedObject<Booster::DecoyActionController>(w, id);
+    ASSERT_NE(decoy, nullptr);
+    ASSERT_NE(decoy->BoosterObjectData(), nullptr);
+    EXPECT_FALSE(decoy->BoosterObjectData()->SubItemAssetReferenceAddress.empty());
+    EXPECT_EQ(decoy->Prop(), nullptr);
+    EXPECT_TRUE(w.Logged("the prop \"ho_lostthing\" could not be made"));
+    EXPECT_TRUE(decoy->IsActivated());
+    const Vector3 start = decoy->GetPosition();
+    w.Frames(20);
+    EXPECT_GT(Vector3::Distance(decoy->GetPosition(), start), 0.2f);
 }
 
 }  // namespace
