@@ -12,6 +12,7 @@
 #include "game/core/utilities/Guid.h"
 #include "game/core/utilities/json/JsonCodec.h"
 #include "game/devtools/analytics/HushlingAnalyticsHandler.h"
+#include "game/effects/ParitclePoolObject.h"
 #include "game/match/gamedata/BoosterData.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/players/actions/StatusController.h"
@@ -113,6 +114,16 @@ int Events(RoomGame& g, int i, const std::string& prefix, const std::string& par
     return count;
 }
 
+// Whether client i shows a puff of booster smoke now.
+bool Smoking(RoomGame& g, int i) {
+    bool smoking = false;
+    g.As(i, [&] {
+        for (auto* effect : Korvel::Engine::Runtime::Current()->FindObjectsOfType<Effects::ParitclePoolObject>())
+            smoking = smoking || (effect->IsRented() && effect->OriginalName().rfind("Smoke", 0) == 0);
+    });
+    return smoking;
+}
+
 // A walkable floor every client adds alike, its top at `center`.y.
 void Floor(RoomGame& g, const Vector3& center, float size) {
     using namespace Korvel::Platform::Navigation;
@@ -180,9 +191,11 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
     Place(g, 3, sky + Vector3(-30, 0, 0));
     g.Frames(30);
 
-    // The scanner: the master's area catches the hider; its sign shows on every client and the use succeeds.
+    // The scanner: the master's area catches the hider; its sign shows on every client and the use succeeds. Its
+    // smoke puffs on every client where it appears and where it goes.
     const Guid scan = Use(g, "player2", "booster_scanner_01");
     ASSERT_TRUE(ArrivedEverywhere<Booster::ScannerActionController>(g, scan));
+    EXPECT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return Smoking(g, i); }); }, 1));
     for (int i = 0; i < kClients; ++i) {
         auto* action = ActionOn<Booster::ScannerActionController>(g, i, scan);
         g.As(i, [&] { EXPECT_EQ(action->Object()->BoosterAgent()->IsLocalBooster(), i == 0) << "client " << i; });
@@ -190,7 +203,9 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
     ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return CopyOf(g, i, "player3")->IsWarningSignShown(); }); },
                            2));
     EXPECT_TRUE(ActionOn<Booster::ScannerActionController>(g, 0, scan)->IsSuccess());
+    EXPECT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return !Smoking(g, i); }); }, 3));
     ASSERT_TRUE(g.RunUntil([&] { return HeldNowhere(g, scan); }, 6));
+    EXPECT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return Smoking(g, i); }); }, 1));
 
     // The decoy: it walks on the master, its pose streams to the others, a seeker's live hit box ends it as a
     // success on every client.
