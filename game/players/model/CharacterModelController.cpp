@@ -21,6 +21,7 @@ HUSHLING_REGISTER_COMPONENT(CharacterModelController, "Korvel.Hushling.Character
 void CharacterModelController::Fields(Engine::FieldVisitor& visitor) {
     visitor("weaponContainer", weaponContainer);
     visitor("hidingObjectContainer", hidingObjectContainer);
+    visitor("dropPoint", dropPoint);
     visitor("characterModelParts", characterModelParts);
 }
 

@@ -34,15 +34,18 @@ public:
     static constexpr const char* WeaponContainerName = "WeaponContainer";
     static constexpr const char* HidingObjectContainerName = "HidingObjectContainer";
 
-    // Editor fields: weaponContainer, hidingObjectContainer (child objects of the character), characterModelParts
-    // (the objects of the body).
+    // Editor fields: weaponContainer, hidingObjectContainer, dropPoint (child objects of the character),
+    // characterModelParts (the objects of the body).
     void Fields(Engine::FieldVisitor& visitor) override;
 
     Engine::Ref<Engine::GameObject> weaponContainer;
     Engine::Ref<Engine::GameObject> hidingObjectContainer;
+    Engine::Ref<Engine::GameObject> dropPoint;
     std::vector<Engine::Ref<Engine::GameObject>> characterModelParts;
 
     void Init(Players::PlayerController* player);
+    // Where the character's boosters are dropped; null when the template has none.
+    Engine::GameObject* DropPoint() const { return dropPoint.Get(); }
     // A copy of the preset's weapon template under the weapon container and its WeaponController; an empty Ref
     // (logged) when the preset has no weapon, the address is unknown or the template has no WeaponController.
     Engine::Task<Engine::Ref<Weapon::WeaponController>> SetupWeapon(
