@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/match/view/LayerController.h"
+#include "game/match/view/MappingLayer.h"
 #include "game/match/view/TransparentObjectController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/model/CharacterModelController.h"

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/match/gamedata/CatchingEffectData.h"
@@ -19,6 +21,7 @@
 #include "game/match/view/TransparentObjectController.h"
 #include "game/players/actions/CharacterInteractionController.h"
 #include "game/players/actions/PlayerActionStateController.h"
+#include "game/players/actions/StatusController.h"
 #include "game/players/animation/AnimationClipOverrides.h"
 #include "game/players/animation/AnimationLoader.h"
 #include "game/players/animation/CharacterAnimationController.h"
@@ -31,6 +34,7 @@
 #include "platform/animation/AnimationClip.h"
 #include "platform/engine/GameObject.h"
 #include "tests/gameplay/RoomGame.h"
+#include "tests/gameplay/StageTestSupport.h"
 #include "tests/scenarios/RoomPlayers.h"
 
 namespace {
@@ -40,11 +44,13 @@ using Korvel::Engine::Quaternion;
 using Korvel::Engine::Vector3;
 using Players::PlayerController;
 
-// A first day long enough for the transform, a long night for the rest; the built-in default loadout (the bat,
-// the default catching effect).
+// A first day long enough for the transform, a long night for the rest; everyone carries the bat and the default
+// catching effect.
 constexpr const char* kPropMatch = R"({
   "game_info": {"min_player_per_room": 2, "min_seeker_per_room": 1, "verify_photon_property_timeout": 2.0,
-                "max_hiding_object_choice": 3},
+                "max_hiding_object_choice": 3,
+                "default_equipment": ["hat_cap_01", "upper_tshirt_01", "lower_jeans_01", "wp_bat_01", "ce_default_01",
+                                      "booster_scanner_01", "booster_decoy_01"]},
   "gameplay_phase_config": {"phase_pre_day1": 2, "phase_play_day1": 8, "phase_pre_night1": 1,
                             "phase_play_night1": 60, "phase_play_day2": 2, "phase_transition": 1}
 })";
@@ -112,7 +118,10 @@ std::string Listed(const Seen& seen) {
 
 TEST(EffectsScenario, ThePropTheLightAndTheCatchsEffectsAndDeathClipShowAlikeOnBothClients) {
     RoomGame g(2, kPropMatch);
-    ASSERT_TRUE(g.StartMatch({"player1"}, {"player2"}));
+    // Signed in, the match's stage choice reaches the fixed stage with its day cycle.
+    for (int i = 0; i < 2; ++i)
+        g.As(i, [&] { SignIn(RoomGame::Root(), g.peers[i]->id); });
+    ASSERT_TRUE(g.StartMatch({"player1"}, {"player2"}, "stage1"));
     const std::string seeker = g.peers[0]->id, hider = g.peers[1]->id;
     std::vector<Seen> seen(2);
     auto run = [&](const std::function<bool()>& done, double seconds) {
@@ -171,26 +180,66 @@ TEST(EffectsScenario, ThePropTheLightAndTheCatchsEffectsAndDeathClipShowAlikeOnB
         });
     }
 
-    // At night the prop's light stays off; the seeker's is on.
-    ASSERT_TRUE(run([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PlayNight1; }); }, 20));
+    // The night's choice gives the hider its next prop, turning it back into its body first; then every light is
+    // on. Turning into the prop puts its light off by the clip's event, turning back puts it on again while the
+    // other transform effect plays.
+    auto idle = [&] {
+        return g.All([&](int i) {
+            bool ready = false;
+            g.As(i, [&] { ready = CopyOf(g, i, hider)->IsInteractAble() && !CopyOf(g, i, hider)->IsTransToHidingObject(); });
+            return ready;
+        });
+    };
+    ASSERT_TRUE(run([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PlayNight1; }) && idle(); },
+                    20));
     g.Frames(3);
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(LightOn(g, i, seeker)) << "client " << i;
-        EXPECT_FALSE(LightOn(g, i, hider)) << "client " << i << ": a prop carries no light";
-    }
-    // Turning back plays the other transform effect, and its event puts the light on.
-    g.As(1, [&] { SharedContext::Get<GameInput::InputController>()->Trans(hider, false, false); });
-    ASSERT_TRUE(run(
-        [&] {
-            return PlayedAndReturned(seen[0], "HitVfxContainer/TransToCharacter", g.frame) &&
-                   PlayedAndReturned(seen[1], "HitVfxContainer/TransToCharacter", g.frame);
-        },
-        5))
-        << Listed(seen[0]) << "/ " << Listed(seen[1]);
-    for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(LightOn(g, i, hider)) << "client " << i;
-        g.As(i, [&] { EXPECT_TRUE(CopyOf(g, i, hider)->ModelController()->IsCharacterShown()) << "client " << i; });
     }
+    struct Turn {
+        bool toProp;
+        const char* effect;
+        bool light;
+    };
+    for (const Turn& turn : {Turn{true, "HitVfxContainer/TransToObject", false},
+                             Turn{false, "HitVfxContainer/TransToCharacter", true}}) {
+        for (int i = 0; i < 2; ++i)
+            seen[i].lastUnder.erase(turn.effect);
+        g.As(1, [&] { SharedContext::Get<GameInput::InputController>()->Trans(hider, turn.toProp, turn.toProp); });
+        ASSERT_TRUE(run(
+            [&] {
+                return PlayedAndReturned(seen[0], turn.effect, g.frame) &&
+                       PlayedAndReturned(seen[1], turn.effect, g.frame) && g.All([&](int i) {
+                           bool done = false;
+                           g.As(i, [&] {
+                               done = CopyOf(g, i, hider)->IsInteractAble() &&
+                                      CopyOf(g, i, hider)->IsTransToHidingObject() == turn.toProp;
+                           });
+                           return done;
+                       });
+            },
+            5))
+            << turn.effect << ": " << Listed(seen[0]) << "/ " << Listed(seen[1]);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(LightOn(g, i, hider), turn.light) << turn.effect << ", client " << i;
+            g.As(i, [&] {
+                EXPECT_EQ(CopyOf(g, i, hider)->ModelController()->IsHidingObjectShown(), turn.toProp)
+                    << turn.effect << ", client " << i;
+            });
+        }
+    }
+
+    // The signed-in test players own no catching effect: the seeker's loadout gets the default one on both
+    // clients, as its spawn data would carry it.
+    for (int i = 0; i < 2; ++i)
+        g.As(i, [&] {
+            PlayerController* s = CopyOf(g, i, seeker);
+            auto loadout = std::make_shared<Equipment::EquipmentPreset>(*s->EquipmentPreset());
+            loadout->SetCatchingEffect(
+                SharedContext::Get<GameData::GameDataManager>()->GetCatchingEffectData("ce_default_01"));
+            s->SetEquipmentPreset(loadout);
+        });
 
     // The seeker swings at the hider in front of it, high above the stage where nothing stands between them.
     const Vector3 origin(0, 60, 0);
@@ -213,8 +262,10 @@ TEST(EffectsScenario, ThePropTheLightAndTheCatchsEffectsAndDeathClipShowAlikeOnB
         3));
     g.Frames(3);
     g.As(0, [&] { SharedContext::Get<GameInput::InputController>()->Catch(seeker); });
+    // The swing's hit box opens after the weapon's delay in real time: each frame leaves it a millisecond.
     ASSERT_TRUE(run(
         [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return g.All([&](int i) {
                 bool ghost = false;
                 g.As(i, [&] { ghost = CopyOf(g, i, hider)->IsGhost(); });
@@ -226,6 +277,9 @@ TEST(EffectsScenario, ThePropTheLightAndTheCatchsEffectsAndDeathClipShowAlikeOnB
     std::string hitEffect, catchingEffect, deadPath;
     g.As(0, [&] {
         const auto& loadout = CopyOf(g, 0, seeker)->EquipmentPreset();
+        ASSERT_NE(loadout, nullptr);
+        ASSERT_NE(loadout->Weapon(), nullptr);
+        ASSERT_NE(loadout->CatchingEffect(), nullptr);
         hitEffect = loadout->Weapon()->VfxHitPath();
         catchingEffect = loadout->CatchingEffect()->VfxCatchingEffect;
         deadPath = loadout->Weapon()->AnimationDeadPath();
