@@ -143,6 +143,18 @@ const std::vector<std::string_view>& Migrations() {
         "  uid TEXT NOT NULL REFERENCES account_users (uid) ON DELETE CASCADE,"
         "  expires_at INTEGER NOT NULL"
         ");",
+        // 4: what a match's score reports settled. A report row is written only for an accepted report, with the
+        // gold it credited and the answer it got, so that a repeat gets the same answer and credits nothing. A
+        // match whose reports never agreed in time is closed unsettled (an empty table).
+        "ALTER TABLE reports ADD COLUMN gold INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE reports ADD COLUMN won INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE reports ADD COLUMN answer TEXT NOT NULL DEFAULT '';"
+        "CREATE TABLE match_results ("
+        "  match_id TEXT PRIMARY KEY NOT NULL REFERENCES matches (id) ON DELETE CASCADE,"
+        "  settled INTEGER NOT NULL,"
+        "  result_table TEXT NOT NULL,"
+        "  decided_at INTEGER NOT NULL"
+        ");",
     };
     return kMigrations;
 }
