@@ -34,6 +34,8 @@ public:
     void SweepMatchResults();
     // Rows the database changed so far.
     int64_t DatabaseChanges() const;
+    // The database itself, for tests that look into it or make its writes fail.
+    BackendDatabase& Database() { return *database; }
     const BackendSettings& Settings() const { return settings; }
 
 private:
