@@ -1,10 +1,13 @@
 // The cost of settling a match's result: four players' score reports of one match, through the router on an
 // in-memory database, the first two held, the third settling the match and crediting the three, the fourth
 // credited at once.
-//   BM_MatchEnd  manual time per match (the four Match/end requests only; the match is started outside it)
+//   BM_MatchEnd  manual time per match (the four Match/end requests only; the match is started outside it), and
+//                cpu_us_per_match: the same span in this thread's CPU time, which a loaded machine inflates less
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +27,12 @@
 namespace {
 
 using namespace Korvel::Services::Backend;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 using Json = nlohmann::json;
 
 std::string Encode(const std::string& text) {
@@ -112,6 +121,7 @@ void BM_MatchEnd(benchmark::State& state) {
     Backend backend;
     const Json table = Table(backend.players);
     int match = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         const std::string matchId = backend.Post("/api/Match/start", {{"PlayerId", backend.players[0]},
                                                                       {"RoomId", backend.room},
@@ -129,6 +139,7 @@ void BM_MatchEnd(benchmark::State& state) {
             data.push_back(report.dump());
         }
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         bool accepted = true;
         for (int sender = 0; sender < 4; ++sender) {
             const BackendReply reply =
@@ -136,12 +147,14 @@ void BM_MatchEnd(benchmark::State& state) {
             accepted = accepted && (reply.held != nullptr || reply.body["IsSuccess"] == true);
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
+        cpuSeconds += ThreadCpuSeconds() - cpuStart;
         if (!accepted) {
             state.SkipWithError("a report was refused");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
+    state.counters["cpu_us_per_match"] = cpuSeconds * 1e6 / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_MatchEnd)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

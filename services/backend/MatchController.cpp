@@ -184,37 +184,51 @@ constexpr std::string_view kDisagrees = "The report differs from the result the 
 // Accepts one report of the settled table in a transaction of its own: the report row with its answer, the gold the
 // score earns by the game data added to the wallet, a win or a loss counted. The answer is the table with the
 // player's stored master level; a failure on the way keeps nothing and refuses the report.
+// The answer of an accepted report: the settled table with the player's master level.
+BackendReply Accepted(BackendContext& context, nlohmann::ordered_json table, int64_t masterLevel) {
+    table["ValidationMessages"] = nlohmann::ordered_json::array();
+    table["MasterLevel"] = masterLevel;
+    return Envelope::Success("end", std::move(table), context.NowMillis());
+}
+
 BackendReply Credit(BackendContext& context, const ScoreReport& report) {
     BackendDatabase& database = context.database;
     const ResultNode& node = *report.NodeOf(report.senderId);
     const int64_t gold = context.catalogue.scoreConfig->Gold(node.score);
-    const std::optional<PlayerStore::PlayerRow> player = PlayerStore::Find(database, report.senderId);
-    nlohmann::ordered_json answer = report.Table();
-    answer["ValidationMessages"] = nlohmann::ordered_json::array();
-    answer["MasterLevel"] = player ? player->masterLevel : 0;
     Transaction transaction(database);
-    bool stored = player.has_value() && transaction.Began();
+    // The win or loss counted, which also tells the player's master level (and that he still exists).
+    std::optional<int64_t> masterLevel;
+    if (transaction.Began()) {
+        Statement count(database,
+                        node.win ? "UPDATE players SET match_win = match_win + 1 WHERE id = ?1 RETURNING master_level"
+                                 : "UPDATE players SET match_lose = match_lose + 1 WHERE id = ?1 RETURNING master_level");
+        if (count.Bind(1, report.senderId).Step()) {
+            masterLevel = count.ColumnInt(0);
+        }
+        if (count.Step() || count.Failed()) {
+            masterLevel.reset();
+        }
+    }
+    bool stored = masterLevel.has_value();
     if (stored) {
         Statement insert(database,
-                         "INSERT INTO reports (match_id, player_id, data, received_at, gold, won, answer) "
+                         "INSERT INTO reports (match_id, player_id, data, received_at, gold, won, master_level) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        stored = insert.Bind(1, report.matchId).Bind(2, report.senderId).Bind(3, report.Canonical())
+        stored = insert.Bind(1, report.matchId).Bind(2, report.senderId).Bind(3, report.SenderPart())
                      .Bind(4, context.NowSeconds()).Bind(5, gold > 0 ? gold : 0).Bind(6, node.win ? 1 : 0)
-                     .Bind(7, answer.dump())
+                     .Bind(7, *masterLevel)
                      .Run();
     }
     if (stored && gold > 0) {
-        stored = PlayerStore::AddCurrency(database, report.senderId, "Gold", gold);
-    }
-    if (stored) {
-        Statement count(database, node.win ? "UPDATE players SET match_win = match_win + 1 WHERE id = ?1"
-                                           : "UPDATE players SET match_lose = match_lose + 1 WHERE id = ?1");
-        stored = count.Bind(1, report.senderId).Run();
+        Statement add(database,
+                      "INSERT INTO wallets (player_id, currency, amount) VALUES (?1, 'Gold', ?2) "
+                      "ON CONFLICT (player_id, currency) DO UPDATE SET amount = amount + excluded.amount");
+        stored = add.Bind(1, report.senderId).Bind(2, gold).Run();
     }
     if (!stored || !transaction.Commit()) {
         return StoreFailed(context, "end", ErrorCodes::kEndMatch);
     }
-    return Envelope::Success("end", std::move(answer), context.NowMillis());
+    return Accepted(context, report.Table(), *masterLevel);
 }
 
 // Gives each held answer once what the reply rests on is committed (never, when that write is lost).
@@ -258,27 +272,60 @@ BackendReply Settle(BackendContext& context, const std::string& matchId, const s
     auto at = context.matchResults->pending.find(matchId);
     MatchResults::Pending pending = std::move(at->second);
     context.matchResults->pending.erase(at);
+    // The settling and every credit of it commit together; each credit is a transaction of its own inside, which a
+    // failure rolls back alone.
+    std::vector<std::pair<std::vector<std::shared_ptr<HeldReply>>, BackendReply>> credited;
+    BackendReply answer;
     {
         Transaction transaction(context.database);
-        if (!transaction.Began() || !Decide(context, matchId, true, table) || !transaction.Commit()) {
+        if (!transaction.Began() || !Decide(context, matchId, true, table)) {
             // Nothing settled: the reports wait on, and their window refuses them when no settling lands.
             context.matchResults->pending.emplace(matchId, std::move(pending));
             return StoreFailed(context, "end", ErrorCodes::kEndMatch);
         }
+        for (auto& [key, reports] : pending.groups) {
+            if (key != table) {
+                continue;
+            }
+            for (MatchResults::Waiting& waiting : reports) {
+                credited.emplace_back(std::move(waiting.held), Credit(context, waiting.report));
+            }
+        }
+        answer = Credit(context, report);
+        if (!transaction.Commit()) {
+            // Nothing of it is kept: every report of the match is told so, and may come again.
+            const BackendReply failed = StoreFailed(context, "end", ErrorCodes::kEndMatch);
+            for (auto& [held, reply] : credited) {
+                reply = failed;
+            }
+            for (auto& [key, reports] : pending.groups) {
+                for (MatchResults::Waiting& waiting : reports) {
+                    credited.emplace_back(std::move(waiting.held), failed);
+                }
+            }
+            for (auto& [held, reply] : credited) {
+                for (const std::shared_ptr<HeldReply>& waiting : held) {
+                    waiting->Give(reply);
+                }
+            }
+            return failed;
+        }
+    }
+    for (auto& [held, reply] : credited) {
+        GiveAfterCommit(context.database, std::move(held), std::move(reply));
     }
     const BackendReply refusal = RuleRefusal(context, kDisagrees);
     for (auto& [key, reports] : pending.groups) {
+        if (key == table) {
+            continue;
+        }
         for (MatchResults::Waiting& waiting : reports) {
-            if (key == table) {
-                GiveAfterCommit(context.database, std::move(waiting.held), Credit(context, waiting.report));
-            } else {
-                for (const std::shared_ptr<HeldReply>& held : waiting.held) {
-                    held->Give(refusal);
-                }
+            for (const std::shared_ptr<HeldReply>& held : waiting.held) {
+                held->Give(refusal);
             }
         }
     }
-    return Credit(context, report);
+    return answer;
 }
 
 BackendReply End(BackendContext& context, const BackendRequest& request) {
@@ -300,10 +347,11 @@ BackendReply End(BackendContext& context, const BackendRequest& request) {
         return RuleRefusal(context, "PlayerId is not the report's SenderId.");
     }
     BackendDatabase& database = context.database;
-    if (!FindMatch(database, report->matchId)) {
+    // Every match this backend started has its participants: none, no such match.
+    const std::vector<std::string> participants = MatchParticipants(database, report->matchId);
+    if (participants.empty()) {
         return RuleRefusal(context, "No match of this id was started.");
     }
-    const std::vector<std::string> participants = MatchParticipants(database, report->matchId);
     if (std::find(participants.begin(), participants.end(), *playerId) == participants.end()) {
         return RuleRefusal(context, "The sender did not take part in this match.");
     }
@@ -315,17 +363,21 @@ BackendReply End(BackendContext& context, const BackendRequest& request) {
         return RuleRefusal(context, problem);
     }
 
+    const std::string table =
+        report->Table().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     // A player's report is accepted once: a repeat gets the first answer when it is the same report.
     {
-        Statement existing(database, "SELECT data, answer FROM reports WHERE match_id = ?1 AND player_id = ?2");
+        Statement existing(database,
+                           "SELECT reports.data, reports.master_level, match_results.result_table FROM reports "
+                           "LEFT JOIN match_results ON match_results.match_id = reports.match_id "
+                           "WHERE reports.match_id = ?1 AND reports.player_id = ?2");
         existing.Bind(1, report->matchId).Bind(2, *playerId);
         if (existing.Step()) {
-            const nlohmann::ordered_json answer =
-                nlohmann::ordered_json::parse(existing.ColumnText(1), nullptr, false);
-            if (existing.ColumnText(0) != report->Canonical() || !answer.is_object()) {
+            if (existing.ColumnText(0) != report->SenderPart() || existing.ColumnIsNull(1) ||
+                existing.ColumnText(2) != table) {
                 return RuleRefusal(context, "This player's report of this match was accepted with another result.");
             }
-            return Envelope::Success("end", answer, context.NowMillis());
+            return Accepted(context, report->Table(), existing.ColumnInt(1));
         }
     }
     MatchResults& results = *context.matchResults;
@@ -338,7 +390,7 @@ BackendReply End(BackendContext& context, const BackendRequest& request) {
         if (decided->empty()) {
             return RuleRefusal(context, kUnconfirmed);
         }
-        if (*decided != report->Table().dump()) {
+        if (*decided != table) {
             return RuleRefusal(context, kDisagrees);
         }
         return Credit(context, *report);
@@ -354,7 +406,6 @@ BackendReply End(BackendContext& context, const BackendRequest& request) {
         waiting->held.push_back(held);
         return {200, {}, held};
     }
-    const std::string table = report->Table().dump();
     std::vector<MatchResults::Waiting>& group = pending->second.groups[table];
     if ((group.size() + 1) * 2 > report->Players()) {
         return Settle(context, report->matchId, table, *report);

@@ -109,14 +109,13 @@ nlohmann::ordered_json ScoreReport::Table() const {
     return table;
 }
 
-std::string ScoreReport::Canonical() const {
+std::string ScoreReport::SenderPart() const {
     nlohmann::ordered_json json;
     json["SenderId"] = senderId;
     json["MatchId"] = matchId;
     json["Score"] = score;
     json["Result"] = result;
     json["equippedBoosterId"] = equippedBoosterId;
-    json["Table"] = Table();
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

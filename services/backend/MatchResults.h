@@ -46,8 +46,8 @@ struct ScoreReport {
     const ResultNode* NodeOf(std::string_view playerId) const;
     // The table as the answer carries it: "BestScoreId", "SeekerNode" (null when none), "HiderNodeList".
     nlohmann::ordered_json Table() const;
-    // The whole report as one text, equal for equal reports.
-    std::string Canonical() const;
+    // What the report says besides the table, as one text: equal reports of one table have equal texts.
+    std::string SenderPart() const;
 };
 
 nlohmann::ordered_json NodeJson(const ResultNode& node);

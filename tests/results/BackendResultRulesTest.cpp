@@ -285,9 +285,9 @@ TEST(BackendMatchEnd, AFailureInsideTheCreditingTransactionCreditsNothing) {
     ResultMatch match(4);
     const Json table = match.HonestTable();
     const int64_t gold = match.Gold(2);
-    // Counting player 2's win fails after his report row and his gold are written.
+    // Adding player 2's gold fails after his win is counted and his report row written.
     ASSERT_TRUE(match.api.Database().Execute(
-        "CREATE TRIGGER fail_count BEFORE UPDATE OF match_win ON players WHEN NEW.id = '" + match.ids[2] +
+        "CREATE TRIGGER fail_count BEFORE UPDATE ON wallets WHEN NEW.player_id = '" + match.ids[2] +
         "' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
     const ApiAnswer failed = match.Send(2, table);
     match.Send(0, table);
