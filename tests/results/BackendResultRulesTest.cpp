@@ -434,6 +434,17 @@ TEST(BackendMatchEnd, TheExampleReportIsAcceptedWithTheExampleAnswer) {
     }
     EXPECT_EQ(Plain(answer.Data()), Json::parse(answerText));
     EXPECT_EQ(answer.body["IsSuccess"], expected["IsSuccess"]);
+
+    // The example refusal: the caught player's report raised to a win, after the match settled.
+    const Json refusal = ReadJson("backend-match-end-refusal.json");
+    Json forged = table;
+    forged["HiderNodeList"][2] = Node(match.ids[1], 120, true, 22);
+    forged = Table(forged["SeekerNode"], forged["HiderNodeList"].get<std::vector<Json>>());
+    const ApiAnswer refused = match.Send(1, forged);
+    EXPECT_EQ(Plain(refused.Data()), refusal["Data"]);
+    for (const char* member : {"IsSuccess", "Error", "ErrorCode", "Name"}) {
+        EXPECT_EQ(Plain(refused.body[member]), refusal[member]) << member;
+    }
 }
 
 }  // namespace
