@@ -101,7 +101,9 @@ nlohmann::ordered_json NodeJson(const ResultNode& node) {
 nlohmann::ordered_json ScoreReport::Table() const {
     nlohmann::ordered_json table;
     table["BestScoreId"] = bestScoreId;
-    table["SeekerNode"] = seekerNode ? NodeJson(*seekerNode) : nlohmann::ordered_json();
+    table["SeekerNode"] = seekerNode        ? NodeJson(*seekerNode)
+                          : blankSeekerNode ? NodeJson(ResultNode{})
+                                            : nlohmann::ordered_json();
     table["HiderNodeList"] = nlohmann::ordered_json::array();
     for (const ResultNode& node : hiderNodeList) {
         table["HiderNodeList"].push_back(NodeJson(node));
@@ -169,9 +171,15 @@ std::optional<ScoreReport> ParseScoreReport(std::string_view text, std::string& 
     report.bestScoreId = *best;
     const auto seeker = record.find("SeekerNode");
     if (seeker != record.end() && !seeker->is_null()) {
-        report.seekerNode = ParseNode(*seeker, problem);
-        if (!report.seekerNode) {
-            return std::nullopt;
+        const bool blank = seeker->is_object() && *seeker == Json{{"PlayerId", ""}, {"PlayerName", ""}, {"Score", 0},
+                                                                  {"IsPlayerWin", false}, {"Gold", 0}};
+        if (blank) {
+            report.blankSeekerNode = true;
+        } else {
+            report.seekerNode = ParseNode(*seeker, problem);
+            if (!report.seekerNode) {
+                return std::nullopt;
+            }
         }
     }
     const auto hiders = record.find("HiderNodeList");

@@ -37,6 +37,9 @@ struct ScoreReport {
     std::string equippedBoosterId;
     std::string bestScoreId;
     std::optional<ResultNode> seekerNode;
+    // No seeker node, sent as the game writes one when the first seeker has left: a node with every member empty
+    // or zero. Written back as it came.
+    bool blankSeekerNode = false;
     std::vector<ResultNode> hiderNodeList;
 
     bool operator==(const ScoreReport&) const = default;
@@ -52,8 +55,8 @@ struct ScoreReport {
 
 nlohmann::ordered_json NodeJson(const ResultNode& node);
 
-// Reads a report: a JSON object with the members above, the ids 1 to 64 printable characters, names and the
-// booster id at most 64 bytes, every number a 32-bit integer. None, with the broken rule in `problem`, otherwise.
+// Reads a report: a JSON object with the members above, the ids 1 to 64 printable characters (but for a blank seeker
+// node), names and the booster id at most 64 bytes, every number a 32-bit integer. None, with the broken rule in `problem`, otherwise.
 std::optional<ScoreReport> ParseScoreReport(std::string_view text, std::string& problem);
 
 // The rules every table must meet by the score table alone: one winner team explains every node's score and

@@ -305,6 +305,20 @@ TEST(BackendMatchEnd, AFailureInsideTheCreditingTransactionCreditsNothing) {
     EXPECT_EQ(match.Progress(2), Json({{"MatchWin", 1}, {"MatchLose", 0}}));
 }
 
+TEST(BackendMatchEnd, AReportWithoutTheFirstSeekerMayCarryTheBlankNodeTheGameWrites) {
+    ResultMatch match(2);
+    Json table = Table(std::nullopt, {Node(match.ids[1], 120, true, 22)});
+    table["SeekerNode"] = {{"PlayerId", ""}, {"PlayerName", ""}, {"Score", 0}, {"IsPlayerWin", false}, {"Gold", 0}};
+    // Any other node without an id is no node.
+    Json scored = table;
+    scored["SeekerNode"]["Score"] = 30;
+    ExpectRefused(match.Send(1, scored), "PlayerId is not an id");
+    // The seeker left: the one node left is the table, and its player's report its majority.
+    const ApiAnswer answer = match.Send(1, table);
+    ASSERT_TRUE(answer.Succeeded()) << answer.body.dump();
+    EXPECT_EQ(Plain(answer.Data()), Accepted(table));
+}
+
 TEST(BackendMatchEnd, WithoutAScoreTableInTheGameDataNoReportIsAccepted) {
     ResultMatch match(2, [](BackendSettings& settings) {
         settings.gameDataText = GameDataWith([](nlohmann::json& data) { data.erase("score_config"); });
@@ -435,12 +449,12 @@ TEST(BackendMatchEnd, TheExampleReportIsAcceptedWithTheExampleAnswer) {
     EXPECT_EQ(Plain(answer.Data()), Json::parse(answerText));
     EXPECT_EQ(answer.body["IsSuccess"], expected["IsSuccess"]);
 
-    // The example refusal: the caught player's report raised to a win, after the match settled.
+    // The example refusal: a report whose table raises the caught player to a win, after the match settled.
     const Json refusal = ReadJson("backend-match-end-refusal.json");
     Json forged = table;
     forged["HiderNodeList"][2] = Node(match.ids[1], 120, true, 22);
     forged = Table(forged["SeekerNode"], forged["HiderNodeList"].get<std::vector<Json>>());
-    const ApiAnswer refused = match.Send(1, forged);
+    const ApiAnswer refused = match.Send(3, forged);
     EXPECT_EQ(Plain(refused.Data()), refusal["Data"]);
     for (const char* member : {"IsSuccess", "Error", "ErrorCode", "Name"}) {
         EXPECT_EQ(Plain(refused.body[member]), refusal[member]) << member;
