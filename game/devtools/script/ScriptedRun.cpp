@@ -259,7 +259,8 @@ bool RunScript::TryParse(std::string_view text, RunScript& script, std::string& 
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded()) {
         try {
-            (void)Json::parse(text);
+            const Json again = Json::parse(text);
+            error = "no JSON object";
         } catch (const std::exception& e) {
             error = std::string("no JSON: ") + e.what();
         }
@@ -398,7 +399,7 @@ void ScriptedRun::Observe() {
                         ++matchEnds;
                         nlohmann::ordered_json table;
                         std::string why;
-                        if (!Json::BackendJson::TryWrite(result, table, why))
+                        if (!Hushling::Json::BackendJson::TryWrite(result, table, why))
                             table = nullptr;
                         Report("result", "\"table\":" + table.dump(-1, ' ', false,
                                                                    nlohmann::ordered_json::error_handler_t::replace));
