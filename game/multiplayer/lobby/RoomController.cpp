@@ -413,7 +413,7 @@ void RoomController::SendMatchStartPlayer(NetworkMatch::RoomInfo& record) {
         return;
     }
     EngineServicesHub::MatchStartRegularMatchPlayerParam param;
-    param.MatchID = record.MatchId;
+    param.MatchID = record.MatchId.value_or("");
     param.PlayerRole = Character::PlayerTeamHelper::GetPlayerRole(team, false);
     auto* root = SharedContext::Get<MainGame::GameController>();
     auto* equipment = root != nullptr ? root->GetEquipmentManager() : nullptr;
