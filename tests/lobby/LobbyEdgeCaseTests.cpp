@@ -63,9 +63,9 @@ TEST(LobbyEdgeCases, QueriesOutsideARoomAndNoCancelOfferAfterMatchmaking) {
     game.As(0, [&] { game.Lobby(0)->OnMatchMakingCancelable.Unsubscribe(&cancelable); });
 }
 
-// A join by code always sends the private password, so a public room is joined by its code as a private one is;
-// the room's kind comes from the room, not from the joiner.
-TEST(LobbyEdgeCases, JoinByCodeReachesPublicAndPrivateRooms) {
+// A join by code always sends the private password: a private room's code lets a player in, a public room's code
+// does not (public rooms are found by matchmaking). Neither refusal nor join changes the room's kind.
+TEST(LobbyEdgeCases, JoinByCodeSendsThePrivatePassword) {
     for (const bool isPrivate : {true, false}) {
         SCOPED_TRACE(isPrivate);
         LobbyGame game(2, 2);
@@ -74,14 +74,15 @@ TEST(LobbyEdgeCases, JoinByCodeReachesPublicAndPrivateRooms) {
             lobby.CreateRoom();
         });
         ASSERT_TRUE(game.RunUntil([&] { return game.InRoom(0); }, 20));
+        EXPECT_EQ(game.Room(0)->IsPrivateRoom(), isPrivate);
         const std::string code = game.Room(0)->GetRoomId();
         game.Do(1, [&](LobbyController& lobby) { lobby.JoinRoom(code); });
-        ASSERT_TRUE(game.RunUntil([&] { return game.InRoom(1) && game.Room(1)->GetPlayerAmount() == 2; }, 20));
-        for (int i : {0, 1}) {
-            EXPECT_EQ(game.Room(i)->IsPrivateRoom(), isPrivate) << i;
-            EXPECT_EQ(game.Room(i)->GetMapId(), "random_stage_2x3");
-        }
-        EXPECT_EQ(game.peers[1]->joinFinished, (std::vector<std::pair<bool, bool>>{{true, true}}));
+        ASSERT_TRUE(game.RunUntil([&] { return !game.peers[1]->joinFinished.empty(); }, 20));
+        EXPECT_EQ(game.peers[1]->joinFinished.front(), std::make_pair(isPrivate, true));
+        EXPECT_EQ(game.InRoom(1), isPrivate);
+        game.Frames(10);
+        EXPECT_EQ(game.Room(0)->GetPlayerAmount(), isPrivate ? 2 : 1);
+        EXPECT_EQ(game.Room(0)->IsPrivateRoom(), isPrivate);
     }
 }
 
