@@ -450,6 +450,8 @@ void ScriptedRun::Observe() {
     if (gameplay != nullptr)
         if (auto state = gameplay->CurrentStateType(); state && *state != gameplayState) {
             gameplayState = *state;
+            if (gameplayState == State::GameplayState::End)
+                reachedEnd = true;
             Report("gameplayState", "\"state\":" + std::to_string(gameplayState));
         }
 }
@@ -461,7 +463,7 @@ void ScriptedRun::Update() {
     if (finished)
         return;
     // A new player goes through the starter tutorial first; a scripted player has no hands to play it.
-    if (auto* tutorial = SharedContext::Get<Tutorial::StarterTutorialController>();
+    if (auto* tutorial = script.steps.empty() ? nullptr : SharedContext::Get<Tutorial::StarterTutorialController>();
         tutorial != nullptr && !tutorial->IsFinishedStarterTutorial())
         tutorial->SetFinished();
     // The match steps of this client's own player, once its id is known.
@@ -679,8 +681,7 @@ ScriptedRun::Progress ScriptedRun::RunStep(const FlowStep& step) {
                 case U::GameplayState:
                     return gameplayNow == step.gameplayState ? Progress::Done : Progress::Waiting;
                 case U::MatchEnd:
-                    return matchEnds > 0 || gameplayNow == State::GameplayState::End ? Progress::Done
-                                                                                      : Progress::Waiting;
+                    return matchEnds > 0 || reachedEnd ? Progress::Done : Progress::Waiting;
                 case U::MainMenu: return inMenu ? Progress::Done : Progress::Waiting;
             }
     }

@@ -104,6 +104,7 @@ private:
     int masterSeen = -1;
     int matchesStarted = 0;
     int matchEnds = 0;
+    bool reachedEnd = false;
     const void* rootSeen = nullptr;
     // Event connections, each released (and so never called again) when this run goes.
     std::vector<std::shared_ptr<void>> rootConnections;
