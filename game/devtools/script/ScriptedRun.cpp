@@ -450,7 +450,8 @@ void ScriptedRun::Observe() {
     if (gameplay != nullptr)
         if (auto state = gameplay->CurrentStateType(); state && *state != gameplayState) {
             gameplayState = *state;
-            if (gameplayState == State::GameplayState::End)
+            // The match is over once its result is there (Result), or when it ends without one (End).
+            if (gameplayState == State::GameplayState::Result || gameplayState == State::GameplayState::End)
                 reachedEnd = true;
             Report("gameplayState", "\"state\":" + std::to_string(gameplayState));
         }

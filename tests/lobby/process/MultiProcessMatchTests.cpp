@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,62 @@ TEST(MultiProcessMatch, FourProcessesJoinAPrivateRoomByItsCodeAndStart) {
     EXPECT_EQ(codes.size(), 1u) << "one room";
     EXPECT_EQ(matchIds.size(), 1u) << "one match, started by the backend";
     EXPECT_FALSE(matchIds.begin()->empty());
+}
+
+// Four processes quick-match and play a short match of wandering players; once it is under way the current master
+// is killed (kill -9), and the other three carry the match on to its result.
+TEST(MultiProcessMatch, AQuickMatchOutlivesItsMasterBeingKilled) {
+    ProcessMatch match("quick", [](Json& data) {
+        data["gameplay_phase_config"].update({{"phase_pre_day1", 2}, {"phase_play_day1", 6}, {"phase_pre_night1", 2},
+                                              {"phase_play_night1", 3}, {"phase_play_day2", 3}, {"phase_transition", 1},
+                                              {"finish_gameplay_duration", 1.0}});
+    });
+    ASSERT_FALSE(match.address.empty()) << ReadText(match.folder / "stack" / "out.txt");
+    for (int i = 0; i < 4; ++i)
+        match.Start(i, Steps({{{"step", "signIn"}, {"name", "Quick" + std::to_string(i)}},
+                              {{"step", "quickMatch"}, {"timeout", 30}},
+                              {{"step", "ready"}},
+                              {{"step", "start"}, {"players", 4}},
+                              {{"step", "waitFor"}, {"event", "matchStarted"}, {"timeout", 30}},
+                              {{"step", "waitFor"}, {"event", "matchEnd"}, {"timeout", 60}},
+                              {{"step", "quit"}}},
+                             Json::array({{{"step", "wander"}, {"seed", i + 1}, {"seconds", 120}}})));
+    // The master while the match plays (after the hand-over to the first seeker): the last master line of its
+    // report says so, and every client has reached the first day.
+    int killed = -1;
+    auto killTheMaster = [&] {
+        if (killed >= 0)
+            return;
+        int master = -1;
+        for (int i = 0; i < 4; ++i) {
+            const auto report = ReadReport(match.Report(i));
+            const auto states = Values(report, "gameplayState", "state");
+            if (std::find(states.begin(), states.end(), Json(4)) == states.end())
+                return;
+            const auto masters = Values(report, "master", "master");
+            if (!masters.empty() && masters.back() == true)
+                master = i;
+        }
+        if (master >= 0) {
+            killed = master;
+            match.clients[master]->Kill();
+        }
+    };
+    ASSERT_TRUE(match.WaitAll(90, killTheMaster)) << match.Log(0);
+    ASSERT_GE(killed, 0) << "the match reached its first day with a master\n" << match.Log(0);
+    std::set<std::string> matchIds;
+    for (int i = 0; i < 4; ++i) {
+        if (i == killed)
+            continue;
+        SCOPED_TRACE("client " + std::to_string(i));
+        EXPECT_EQ(match.clients[i]->ExitCode(), 0) << match.Log(i);
+        const auto report = ReadReport(match.Report(i));
+        const auto states = Values(report, "gameplayState", "state");
+        EXPECT_NE(std::find(states.begin(), states.end(), Json(9)), states.end()) << "the match reached its result";
+        EXPECT_TRUE(Values(report, "failed", "reason").empty());
+        matchIds.insert(Values(report, "matchStarted", "matchId").front().get<std::string>());
+    }
+    EXPECT_EQ(matchIds.size(), 1u);
 }
 
 // A script that does not read is refused before the game starts, naming its line; a services address off this
