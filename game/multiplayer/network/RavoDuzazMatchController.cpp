@@ -866,6 +866,12 @@ void RavoDuzazMatchController::OnPlayerPropertiesUpdate(const RoomPlayer& player
     info->IsMasterClient = player.actorNumber == client->MasterClientActorNumber();
     Team::PlayerTeam team;
     if (currentRoomInfo->IsPlayerExistByPlayerId(info->PlayerId, team)) {
+        // Readiness travels by the ready event (or the master's own change), never by "PlayerInfo": a late copy of
+        // the entry (the master's own, echoed after it pressed ready) must not undo it.
+        PlayerTeamInfo* existing = nullptr;
+        Team::PlayerTeam existingTeam;
+        if (currentRoomInfo->TryGetPlayerAndTeam(info->ActorNumber, existing, existingTeam) && existing != nullptr)
+            info->IsReady = existing->IsReady;
         currentRoomInfo->RemoveActorNumber(info->ActorNumber);
         if (currentPauseInfo)
             currentPauseInfo->RemovePausePlayer(info->ActorNumber);
