@@ -203,6 +203,13 @@ public:
         }
     }
     bool RunUntil(const std::function<bool()>& done, double seconds) {
+        if (udp) {
+            // The clients run on the real clock: the bound is real time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                Frames(1);
+            return done();
+        }
         for (double t = 0; t < seconds && !done(); t += kFrame)
             Frames(1);
         return done();

@@ -1,5 +1,6 @@
 #include "game/devtools/script/ScriptedRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -634,14 +635,23 @@ ScriptedRun::Progress ScriptedRun::RunStep(const FlowStep& step) {
             }
             return inRoom ? Progress::Done : Progress::Waiting;
         }
-        case K::Ready:
+        case K::Ready: {
             if (!inRoom)
                 return Progress::Waiting;
-            if (!acted) {
+            if (room->IsLocalPlayerReady())
+                return Progress::Done;
+            // The button works once the room's record lists this player; pressed again while no ready comes back.
+            const auto players = room->GetPlayerTeamInfo();
+            const std::string me = room->GetLocalPlayerId();
+            const bool listed = std::any_of(players.begin(), players.end(),
+                                            [&](const auto& p) { return p.PlayerId == me; });
+            if (listed && (!acted || Now() - lastPress >= 1.0f)) {
                 room->SetReadyToStart(true);
                 acted = true;
+                lastPress = Now();
             }
-            return room->IsLocalPlayerReady() ? Progress::Done : Progress::Waiting;
+            return Progress::Waiting;
+        }
         case K::Start: {
             // Every client of a quick match may carry the step: on the others it ends when the host's start does.
             if (matchesStarted > 0 || gameplay != nullptr)

@@ -88,6 +88,7 @@ private:
     size_t stepIndex = 0;
     float stepStarted = 0;
     bool acted = false;
+    float lastPress = 0;
     // What the step that acted has learnt from its events.
     bool stepSucceeded = false;
     bool stepRefused = false;
