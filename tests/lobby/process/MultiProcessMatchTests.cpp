@@ -100,14 +100,18 @@ private:
     std::optional<int> status;
 };
 
+// A report's lines up to its run's end ("done"): what a quit in the middle of a load raises comes after it.
 std::vector<Json> ReadReport(const fs::path& path) {
     std::vector<Json> lines;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         Json record = Json::parse(line, nullptr, false);
-        if (!record.is_discarded())
-            lines.push_back(std::move(record));
+        if (record.is_discarded())
+            continue;
+        lines.push_back(std::move(record));
+        if (lines.back().value("event", "") == "done")
+            break;
     }
     return lines;
 }
