@@ -129,7 +129,8 @@ for ((i = 0; i < players; i++)); do
     fi
     room=$(grep -o '"event":"room","code":"[A-Za-z0-9]*"' "$run/client-$i/report.jsonl" | tail -1 | sed 's/.*"code":"//;s/"//')
     results=$(grep -c '"event":"result"' "$run/client-$i/report.jsonl" || true)
-    echo "client $((i + 1)): room ${room:-none}, result tables $results, $status"
+    last=$(grep -o '"event":"gameplayState","state":[0-9]*' "$run/client-$i/report.jsonl" | tail -1 | sed 's/.*://')
+    echo "client $((i + 1)): room ${room:-none}, last match state ${last:-none}, result tables $results, $status"
 done
 client_pids=()
 exit $failed
