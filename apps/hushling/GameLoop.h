@@ -24,6 +24,10 @@ struct GameLoopOptions {
     std::string screenshotPath;
     // The match steps of --input-script FILE (checked when the options are read), played for this client's player.
     std::string inputScript;
+    // The text of --script FILE (checked when the options are read): the flow and match steps of a headless run.
+    std::string runScript;
+    // JSON lines of what happens (--report FILE).
+    std::string reportPath;
 };
 
 // Parses the command line; on failure returns nullopt and writes the reason to `error`.
