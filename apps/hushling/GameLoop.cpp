@@ -140,8 +140,10 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
         error = "--script FILE holds the match steps itself: give it or --input-script FILE, not both";
         return std::nullopt;
     }
-    if (!options.screenshotPath.empty() && (options.headless || !options.frames || *options.frames < 1)) {
-        error = "--screenshot FILE needs the window and --frames N (the last frame is written)";
+    if (!options.screenshotPath.empty() &&
+        (options.headless || (options.runScript.empty() && (!options.frames || *options.frames < 1)))) {
+        error = "--screenshot FILE needs the window and --frames N (the last frame is written) or --script FILE "
+                "(the frame its quit step is reached on)";
         return std::nullopt;
     }
     return options;
@@ -175,6 +177,8 @@ int RunGameLoop(const GameLoopOptions& options) {
     }
     // A run with a script or a report follows the game's flow from the first frame, across scene loads.
     auto runOutcome = std::make_shared<Hushling::DevTools::RunOutcome>();
+    const bool pictureAtQuit = !options.screenshotPath.empty() && !options.runScript.empty() && !options.frames;
+    runOutcome->programQuits = pictureAtQuit;
     if (!options.runScript.empty() || !options.reportPath.empty()) {
         Hushling::DevTools::RunScript script;
         std::string why;
@@ -223,10 +227,15 @@ int RunGameLoop(const GameLoopOptions& options) {
         int fps = runtime.targetFrameRate > 0 ? runtime.targetFrameRate : DefaultFrameRate;
         if (simulated)
             simulated->Advance(1.0 / fps);
-        if (window && !options.screenshotPath.empty() && frame + 1 == *options.frames)
+        if (window && !options.screenshotPath.empty() && options.frames && frame + 1 == *options.frames)
+            window->RequestScreenshot(options.screenshotPath);
+        const bool quitAfterFrame = runOutcome->quitDue;
+        if (quitAfterFrame && window)
             window->RequestScreenshot(options.screenshotPath);
         runtime.Step();
         ++frame;
+        if (quitAfterFrame)
+            runtime.Quit();
         if (boot && boot->isDone()) {
             if (boot->failed()) {
                 Engine::Log::Error("Could not load the boot scene '" + options.bootScene + "'");
@@ -254,9 +263,13 @@ int RunGameLoop(const GameLoopOptions& options) {
     if (runOutcome->failed && exitCode == 0)
         exitCode = 1;
     if (!options.screenshotPath.empty() && !window->screenshotWritten() && exitCode == 0) {
-        if (window->screenshotError().empty())
-            Engine::Log::Error("The game stopped before frame " + std::to_string(*options.frames) +
-                               ": no screenshot written");
+        if (window->screenshotError().empty()) {
+            if (options.frames)
+                Engine::Log::Error("The game stopped before frame " + std::to_string(*options.frames) +
+                                   ": no screenshot written");
+            else
+                Engine::Log::Error("The script did not reach its quit step: no screenshot written");
+        }
         exitCode = 1;
     }
     // The mixer lets go of the device before the window closes the display.

@@ -509,7 +509,9 @@ void ScriptedRun::Update() {
         if (step.kind == FlowStep::Kind::Quit) {
             finished = true;
             Report("done", "\"ok\":true");
-            if (auto* runtime = GetRuntime())
+            if (outcome->programQuits)
+                outcome->quitDue = true;
+            else if (auto* runtime = GetRuntime())
                 runtime->Quit();
             return;
         }

@@ -54,6 +54,10 @@ struct RunScript {
 struct RunOutcome {
     bool failed = false;
     std::string reason;
+    // Set by the program when it pictures the run's last frame: a "quit" step then leaves the quit to the program,
+    // raising `quitDue`, so the frame showing the game as the script left it is drawn and written first.
+    bool programQuits = false;
+    bool quitDue = false;
 };
 
 // Plays a RunScript through the game's own controllers, as its screens would, and writes what happens to the
