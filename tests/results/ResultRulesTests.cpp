@@ -53,7 +53,7 @@ struct ResultWorld {
     explicit ResultWorld(const char* data = kScores) {
         solo.gameData->ParseDocument(data);
         users.Init();
-        Generic::NetworkBackend::EventResponseModel<NetworkBackend::PlayerModel> answer;
+        Korvel::Generic::NetworkBackend::EventResponseModel<NetworkBackend::PlayerModel> answer;
         std::string error;
         EXPECT_TRUE(Json::BackendJson::TryRead(
             std::string_view(R"({"IsSuccess": true, "Data": {"Id": "me", "Name": "Me", "Wallet": {"Gold": 100}}})"),
@@ -303,7 +303,7 @@ TEST(ResultAnswer, TheBackendsAnswerIsTheResultAndItsGoldIsAddedOnce) {
     w.Teams({"s"}, {"me"}, "me");
     w.results->matchIdOverride = "m-7";
     // Read the way the room layer reads it: names without regard to case.
-    Generic::NetworkBackend::EventResponseModel<MatchResultResponseModel> answer;
+    Korvel::Generic::NetworkBackend::EventResponseModel<MatchResultResponseModel> answer;
     std::string error;
     ASSERT_TRUE(Json::BackendJson::TryRead(
         std::string_view(R"({"issuccess": true, "data": {"bestscoreid": "me", "masterlevel": 4,

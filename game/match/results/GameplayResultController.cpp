@@ -582,7 +582,10 @@ Engine::Task<bool> GameplayResultController::VerifyResult() {
     }
 
     endMatchSent = true;
-    roomController->EndMatch(CreateScoreForValidation());
+    ScoreForValidation report = CreateScoreForValidation();
+    if (editReport)
+        editReport(report);
+    roomController->EndMatch(report);
     // The room layer always answers: its answer, its refusal, a transport failure or its own time-out.
     std::function<bool()> answered = [this, alive] { return alive.expired() || IsMatchGone() || !isVerifyingScore; };
     co_await Utilities::TaskUtility::WaitUntil(answered);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -124,6 +125,8 @@ public:
 
     // Test switch: this client, as master, never publishes the record (a master that leaves before it does).
     bool failPublish = false;
+    // Test switch: edits this client's report before it is sent (a client that lies about the match).
+    std::function<void(NetworkBackend::ScoreForValidation&)> editReport;
     // Test switch: the backend match id reported, in place of the match's own.
     std::optional<std::string> matchIdOverride;
 
