@@ -70,6 +70,10 @@ struct ResultWorld {
         results = std::make_unique<GameplayResultController>(nullptr, solo.gameData, &users, &group, &solo.Teams(),
                                                              nullptr);
         results->UseServices(solo.mode.get(), room.get(), errors.get());
+        // The room layer's report needs its routines: without them EndMatch sends nothing, and the test answers
+        // in its place.
+        if (auto* helper = Utilities::CoroutineHelper::Get())
+            Korvel::Engine::Runtime::Current()->DestroyImmediate(helper->gameObject());
     }
     ~ResultWorld() {
         results.reset();
@@ -316,8 +320,6 @@ TEST(ResultAnswer, TheBackendsAnswerIsTheResultAndItsGoldIsAddedOnce) {
     bool verified = false;
     auto run = [&](const MatchResultResponseModel& model) {
         auto task = w.results->VerifyResult();
-        // The room layer's own report has no backend here: its answer is the test's.
-        w.room->StopAllProcess();
         w.solo.world.Frames(3);
         EXPECT_TRUE(w.results->IsVerifyingScore()) << "waiting for the backend";
         w.room->MatchEnded.Invoke(model);
@@ -361,7 +363,6 @@ TEST(ResultAnswer, NoOwnLineOrNoGoldAddsNothing) {
         MatchResultResponseModel model;
         model.HiderNodeList = list;
         auto task = w.results->VerifyResult();
-        w.room->StopAllProcess();
         w.solo.world.Frames(2);
         w.room->MatchEnded.Invoke(model);
         w.solo.world.Frames(2);
@@ -381,14 +382,13 @@ TEST(ResultAnswer, AFailedReportShowsOnePopupAndCreditsNothing) {
         w.results->matchIdOverride = "m-1";
         w.results->CreateGameplayResultObjectiveData(w.results->CreateEndGameplayResult());
         auto task = w.results->VerifyResult();
-        // Refused: the room layer shows the backend's code, then reports the failure. Without a match controller
-        // the room layer's report fails in transport on its own, with no popup.
-        if (roomShowsOne) {
-            w.room->StopAllProcess();
+        w.solo.world.Frames(2);
+        // Refused: the room layer shows the backend's code, then reports the failure; a transport failure it only
+        // reports.
+        if (roomShowsOne)
             w.errors->ShowError("2000301", false, false);
-            w.room->MatchEndFailed.Invoke("2000301");
-        }
-        w.solo.world.Frames(3);
+        w.room->MatchEndFailed.Invoke(roomShowsOne ? "2000301" : "1000001");
+        w.solo.world.Frames(2);
         ASSERT_TRUE(task.IsCompleted());
         EXPECT_FALSE(task.Result());
         EXPECT_EQ(w.shown, std::vector<std::string>{roomShowsOne ? "2000301" : "2000208"});

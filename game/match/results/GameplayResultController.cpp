@@ -58,6 +58,7 @@ GameplayResultController::GameplayResultController(GameplayController* gameplay,
                                                    Team::TeamController* teamController,
                                                    MainGame::GameController* gameController)
     : gameplayController(gameplay),
+      owner(gameplay),
       hasGameplayController(gameplay != nullptr),
       gameDataManager(gameDataManager),
       userDataManager(userDataManager),
@@ -102,8 +103,8 @@ void GameplayResultController::Subscribe() {
             if (endMatchSent && isVerifyingScore)
                 ++popupsDuringReport;
         });
-    if (auto* gameplay = gameplayController.Get())
-        gameplay->OnRestartGameplay.Subscribe(this, &GameplayResultController::ResetForRestart);
+    if (owner != nullptr)
+        owner->OnRestartGameplay.Subscribe(this, &GameplayResultController::ResetForRestart);
 }
 
 void GameplayResultController::UnSubscribe() {
@@ -118,8 +119,8 @@ void GameplayResultController::UnSubscribe() {
         gameModeController->ActionEvents().GameplayEnded.Unsubscribe(this);
     if (errorMessageController != nullptr)
         errorMessageController->OnShowErrorMessage.Unsubscribe(this);
-    if (auto* gameplay = gameplayController.Get())
-        gameplay->OnRestartGameplay.Unsubscribe(this);
+    if (owner != nullptr)
+        owner->OnRestartGameplay.Unsubscribe(this);
 }
 
 // A restarted match plays to a result of its own: the next record is awaited afresh. Credited match ids stay.

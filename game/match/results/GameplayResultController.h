@@ -147,7 +147,10 @@ private:
     void ShowError(const std::string& code);
     void ResetForRestart();
 
+    // The match this result belongs to: the handle tells whether it still lives; the owner (which outlives this
+    // controller) is only used to detach from its own events.
     Engine::Ref<GameplayController> gameplayController;
+    GameplayController* owner = nullptr;
     bool hasGameplayController = false;
     GameData::GameDataManager* gameDataManager;
     UserData::UserDataManager* userDataManager;
