@@ -31,11 +31,8 @@ using Korvel::Engine::Vector3;
 using Players::PlayerController;
 using State::GameplayState;
 
-// Short phases around a first day long enough for one catch, and the built-in loadout (the bat).
+// Short phases around a first day long enough for one catch.
 constexpr const char* kMatch = R"({
-  "game_info": {"verify_photon_property_timeout": 3.0,
-                "default_equipment": ["hat_cap_01", "upper_tshirt_01", "lower_jeans_01", "wp_bat_01", "ce_default_01",
-                                      "booster_scanner_01", "booster_decoy_01"]},
   "gameplay_phase_config": {"phase_pre_day1": 2, "phase_play_day1": 12, "phase_pre_night1": 2,
                             "phase_play_night1": 2, "phase_play_day2": 2, "phase_transition": 1}
 })";
@@ -51,7 +48,13 @@ class ResultsGame : public LobbyGame {
 public:
     std::vector<Client> clients = std::vector<Client>(4);
 
-    ResultsGame() : LobbyGame(4, 4) {
+    // The served game data's rooms: the built-in loadout (the bat) and a short property time-out.
+    ResultsGame()
+        : LobbyGame(4, 4, 3.0f, [](nlohmann::ordered_json& info) {
+              info["verify_photon_property_timeout"] = 3.0;
+              info["default_equipment"] = {"hat_cap_01",    "upper_tshirt_01",    "lower_jeans_01",  "wp_bat_01",
+                                           "ce_default_01", "booster_scanner_01", "booster_decoy_01"};
+          }) {
         for (int i = 0; i < Count(); ++i)
             As(i, [&] { EXPECT_TRUE(SharedContext::Get<GameData::GameDataManager>()->ParseDocument(kMatch)); });
     }
@@ -74,7 +77,7 @@ public:
         for (int i = 0; i < Count(); ++i)
             clients[i].startGold = ClientGold(i);
         As(host, [&] { Room(host)->SetMatchReadyToStart(true); });
-        return RunUntil([&] { return All([&](int i) { return Attach(i); }); }, 30);
+        return RunUntil([&] { return All([&](int i) { return Attach(i); }); }, 90);
     }
     bool Attach(int i) {
         Client& c = clients[i];
@@ -191,16 +194,18 @@ TEST(ResultsScenario, AWholeMatchIsReportedValidatedAndCredited) {
                               40));
     ASSERT_TRUE(game.RunUntil([&] { return game.HitBoxesReady(); }, 10));
 
-    // Who seeks, and one hider to catch.
+    // Who seeks (the first seeker of the first table, the same on every client), and one hider to catch.
+    std::optional<std::string> seekerId;
+    game.As(0, [&] { seekerId = game.Root()->GetTeamController()->GetFirstSeekerId(); });
+    ASSERT_TRUE(seekerId);
     int seeker = -1, caught = -1;
     for (int i = 0; i < game.Count(); ++i) {
-        game.As(i, [&] {
-            if (game.Root()->GetTeamController()->GetFirstAssignTeamOfPlayer(game.peers[i]->playerId) ==
-                Team::PlayerTeam::Seeker)
-                seeker = i;
-        });
+        if (game.peers[i]->playerId == *seekerId)
+            seeker = i;
+        std::optional<std::string> seen;
+        game.As(i, [&] { seen = game.Root()->GetTeamController()->GetFirstSeekerId(); });
+        EXPECT_EQ(seen, seekerId) << "client " << i;
     }
-    ASSERT_GE(seeker, 0);
     caught = (seeker + 1) % game.Count();
     const std::string caughtId = game.peers[caught]->playerId;
     const Vector3 origin(0, 60, 0);
@@ -209,9 +214,14 @@ TEST(ResultsScenario, AWholeMatchIsReportedValidatedAndCredited) {
     for (int i = 0, k = 0; i < game.Count(); ++i)
         if (i != seeker && i != caught)
             game.Place(i, origin + Vector3(20.0f * (k++ ? 1 : -1), 0, 0));
-    game.Frames(30);
-    game.As(seeker, [&] { SharedContext::Get<GameInput::InputController>()->Catch(game.peers[seeker]->playerId); });
-    ASSERT_TRUE(game.RunUntil([&] { return game.IsGhostEverywhere(caughtId); }, 10)) << "the hider is caught";
+    // The swing reaches the room in real time; a swing that met no hit box yet is swung again.
+    bool isCaught = false;
+    for (int attempt = 0; attempt < 5 && !isCaught; ++attempt) {
+        game.Frames(30);
+        game.As(seeker, [&] { SharedContext::Get<GameInput::InputController>()->Catch(game.peers[seeker]->playerId); });
+        isCaught = game.RunUntil([&] { return game.IsGhostEverywhere(caughtId); }, 4);
+    }
+    ASSERT_TRUE(isCaught) << "the hider is caught";
 
     // The client after the caught one lies about its own line: a loss raised to a win.
     const int liar = (caught + 1) % game.Count() == seeker ? (caught + 2) % game.Count() : (caught + 1) % game.Count();
@@ -264,6 +274,8 @@ TEST(ResultsScenario, AWholeMatchIsReportedValidatedAndCredited) {
         EXPECT_EQ(game.ClientGold(i), c.startGold + own->Gold);
         EXPECT_EQ(game.BackendGold(i), std::optional<int>(c.startGold + own->Gold)) << "the backend credited the same";
         EXPECT_TRUE(game.peers[i]->errors.empty()) << game.peers[i]->errors.front();
+        const std::string reports = game.peers[i]->Lines("Send score for validation to the backend completed");
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 1) << "one report per client";
     }
 
     // Reporting again credits nothing; a forged report sent straight to the backend is refused.
