@@ -206,7 +206,16 @@ TEST(ResultsScenario, AWholeMatchIsReportedValidatedAndCredited) {
         game.As(i, [&] { seen = game.Root()->GetTeamController()->GetFirstSeekerId(); });
         EXPECT_EQ(seen, seekerId) << "client " << i;
     }
-    caught = (seeker + 1) % game.Count();
+    // Two hiders of the first table: one is caught, the other lies in its report (below).
+    std::vector<int> hiders;
+    for (int i = 0; i < game.Count(); ++i)
+        game.As(0, [&] {
+            if (game.Root()->GetTeamController()->GetFirstAssignTeamOfPlayer(game.peers[i]->playerId) ==
+                Team::PlayerTeam::Hider)
+                hiders.push_back(i);
+        });
+    ASSERT_GE(hiders.size(), 2u);
+    caught = hiders[0];
     const std::string caughtId = game.peers[caught]->playerId;
     const Vector3 origin(0, 60, 0);
     game.Place(seeker, origin);
@@ -221,10 +230,24 @@ TEST(ResultsScenario, AWholeMatchIsReportedValidatedAndCredited) {
         game.As(seeker, [&] { SharedContext::Get<GameInput::InputController>()->Catch(game.peers[seeker]->playerId); });
         isCaught = game.RunUntil([&] { return game.IsGhostEverywhere(caughtId); }, 4);
     }
-    ASSERT_TRUE(isCaught) << "the hider is caught";
+    ASSERT_TRUE(isCaught) << "the hider is caught" << [&] {
+        std::string out;
+        for (int i = 0; i < game.Count(); ++i)
+            game.As(i, [&] {
+                out += "client " + std::to_string(i) + " state " + std::to_string(game.MatchState(i).value_or(-1)) + ":";
+                for (auto* p : game.Group(i)->GetAllPlayers()) {
+                    const auto pos = p->Position();
+                    out += " " + p->PlayerId().substr(0, 4) + (p->IsSeeker() ? "S" : p->IsGhost() ? "G" : "H") + "(" +
+                           std::to_string(pos.x) + "," + std::to_string(pos.y) + "," + std::to_string(pos.z) + ")" +
+                           (p->IsCatchAble() ? " catchable" : "") + (p->IsExploring() ? " exploring" : "");
+                }
+                out += "\n";
+            });
+        return out;
+    }();
 
-    // The client after the caught one lies about its own line: a loss raised to a win.
-    const int liar = (caught + 1) % game.Count() == seeker ? (caught + 2) % game.Count() : (caught + 1) % game.Count();
+    // The other hider lies about its own line: its score and gold raised.
+    const int liar = hiders[1];
     game.Results(liar)->editReport = [](NetworkBackend::ScoreForValidation& report) {
         report.Result = NetworkBackend::ScoreForValidation::MatchResulEnum::Win;
         report.Score += 100;
