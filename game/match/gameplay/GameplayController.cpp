@@ -502,6 +502,10 @@ Engine::Task<> GameplayController::OnGameplayResult() {
     auto keepAlive = KeepAlive();
     if (!GameplayFinish.Empty())
         GameplayFinish.Invoke();
+    // The flow starts after the Result state's entry, so its listeners see the state begun before any result.
+    co_await Engine::Yield();
+    if (IsDestroyed() || CurrentStateType() != GameplayState::Result)
+        co_return;
     const bool verified = gameplayResultController ? co_await gameplayResultController->VerifyResult() : false;
     if (IsDestroyed() || CurrentStateType() != GameplayState::Result)
         co_return;
