@@ -14,6 +14,8 @@ data/catalog.json.
     trigger sphere watching characters, the target tag and the tag that blocks its sight;
   - booster_bloodlust, booster_secondwind: the component alone (the second wind with the corners of the stage's
     walkable area).
+- The pooled effect "Smoke" (a particle burst, ParitclePoolObject), which the scanner and the decoy play where they
+  appear and where they go.
 
 Running the script again writes identical files. Other catalogue entries are left as they are.
 
@@ -43,6 +45,10 @@ FLASHBANG_RADIUS = 6.0
 FLASHBANG_BLAST = 0.5
 # Corners inside the walkable area the stages share (their floor spans -15 to 15 on x and z, walls on the edge).
 SECONDWIND_CORNERS = ((12.0, 0.0, -12.0), (-12.0, 0.0, 12.0))
+SMOKE = "Smoke"
+SMOKE_SECONDS = 0.6
+# Seconds a returned smoke copy waits in its pool before the sweep may destroy it.
+EFFECT_EXPIRE = 20.0
 
 
 
@@ -129,6 +135,21 @@ def flashbang():
     }
 
 
+def smoke():
+    return {
+        "name": SMOKE,
+        "layer": "TransparentFX",
+        "components": [
+            {"type": "Korvel.Platform.Render.ParticleSystem", "fields": {
+                "duration": SMOKE_SECONDS, "loop": False, "startLifetime": 0.4, "startSize": [0.3, 0.6],
+                "startSpeed": 1.0, "rateOverTime": 50, "maxParticles": 40, "playOnAwake": False}},
+            {"type": "Korvel.Hushling.Effects.ParitclePoolObject", "fields": {
+                "expireDuration": EFFECT_EXPIRE, "particle": ""}},
+        ],
+        "children": [mesh(SMOKE, (0.5, 0.5, 0.5), (0.0, 0.3, 0.0), "TransparentFX")],
+    }
+
+
 def simple(name, component, fields=None):
     entry = {"type": B + component}
     if fields:
@@ -152,7 +173,8 @@ def wanted():
     """address -> (relative path, JSON)"""
     gamedata = json.loads(GAMEDATA.read_text())
     made = objects()
-    files = {AGENT: ("boosters/BoosterAgent.prefab.json", agent())}
+    files = {AGENT: ("boosters/BoosterAgent.prefab.json", agent()),
+             SMOKE: (f"boosters/effects/{SMOKE}.prefab.json", smoke())}
     for record in gamedata.get("booster_data", {}).values():
         kind = str(record.get("type", "")).lower()
         if kind not in made:

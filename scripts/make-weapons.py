@@ -5,7 +5,8 @@ data/weapons/ and data/animation/weapons/, and keeps the templates' entries in d
 - One weapon template per weapon of the built-in game data, named "wp_{rarity}_{AssetName}": a root on the Weapon
   layer with an animator, WeaponController, WeaponModelController (with the rotation it takes in the hand),
   WeaponAnimationController, WeaponAnimationEventHandler and WeaponVfxController; a coloured mesh; and an inactive
-  catch-effect container holding a particle system, a trail or a visual-effect graph.
+  catch-effect container holding a particle system, a trail or a visual-effect graph. The machine-like weapons
+  (OUTLINED) also carry an EffectOutlineOcclusion that draws their mesh with the outline.
 - One animator controller per weapon: "Idle" and "Attack" with the trigger "attack-trigger"; the attack clip
   raises "PlayVfx" and "StopVfx" with "Catch".
 - The melee hit box "hb_melee_default": a trigger box in front of the character (its pose relative to the
@@ -52,6 +53,9 @@ WEAPONS = {
     "WaterGun01": ((0.1, 0.15, 0.35), (0.0, 0.05, 0.1), (0.0, 0.0, 0.0), "visual_effect", 0.4, 0.1),
     "NetGun01": ((0.15, 0.15, 0.45), (0.0, 0.05, 0.15), (0.0, 0.0, 0.0), "particle", 0.5, 0.15),
 }
+
+# Weapons drawn with the outline (their mesh on the layer "MachineOutline" while they are enabled).
+OUTLINED = {"Saw01"}
 
 # Bullet -> radius
 BULLETS = {"bl_slingshot01": 0.1, "bl_watergun01": 0.12, "bl_netgun01": 0.2}
@@ -133,7 +137,8 @@ def weapon_template(name, asset):
             {"type": W + "WeaponAnimationController", "fields": {"animator": ""}},
             {"type": W + "WeaponAnimationEventHandler", "fields": {"weaponController": ""}},
             {"type": W + "WeaponVfxController", "fields": {"catchVfxContainer": "CatchVfx", field: "CatchVfx"}},
-        ],
+        ] + ([{"type": "Korvel.Hushling.Effects.EffectOutlineOcclusion", "fields": {
+            "meshObject": asset + "_Mesh", "isEnable": True}}] if asset in OUTLINED else []),
         "children": [
             {"name": asset + "_Mesh", "layer": "Weapon", "position": list(offset), "scale": list(size), "components": [
                 {"type": "Korvel.Platform.Render.MeshFilter", "fields": {"mesh": "box"}},

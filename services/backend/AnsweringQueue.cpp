@@ -23,7 +23,7 @@ void AnswerBatch(BackendDatabase& database, std::vector<QueuedRequest>& batch,
     };
     const auto deliverUpTo = [&](size_t to) {
         for (size_t i = firstUncommitted; i < to; ++i) {
-            batch[i].deliver(std::move(*replies[i]));
+            DeliverReply(std::move(*replies[i]), std::move(batch[i].deliver));
         }
         firstUncommitted = to;
     };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -11,6 +12,7 @@ namespace Korvel::Services::Backend {
 
 class BackendDatabase;
 class HubServer;
+class MatchResults;
 class TokenStore;
 struct GameCatalogue;
 
@@ -34,6 +36,9 @@ struct BackendContext {
     std::array<unsigned char, 32> usernameDigest{};
     std::array<unsigned char, 32> passwordDigest{};
     mutable std::mutex logMutex;
+    // The score reports of matches not settled yet, with their held answers (MatchController); on the answering
+    // strand. Made when the endpoints are registered.
+    std::shared_ptr<MatchResults> matchResults;
 
     // Unix seconds from the settings' clock (the system clock when none is set).
     int64_t NowSeconds() const;

@@ -240,9 +240,19 @@ void BackendDatabase::Release(StatementPool& pool, sqlite3_stmt* statement) {
     }
 }
 
+namespace {
+
+// One of a transaction's fixed statements, prepared once and kept: they run around every request that writes.
+bool RunFixed(BackendDatabase& database, std::string_view sql) {
+    Statement statement(database, sql);
+    return statement.Valid() && statement.Run();
+}
+
+}  // namespace
+
 Transaction::Transaction(BackendDatabase& database) : database(database) {
     savepoint = database.InTransaction();
-    began = database.Execute(savepoint ? "SAVEPOINT request" : "BEGIN IMMEDIATE");
+    began = RunFixed(database, savepoint ? "SAVEPOINT request" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
@@ -250,10 +260,10 @@ Transaction::~Transaction() {
         // A savepoint is taken off the stack once rolled back to; one that SQLite already dropped with its whole
         // transaction fails both steps harmlessly.
         if (savepoint) {
-            database.Execute("ROLLBACK TO request");
-            database.Execute("RELEASE request");
+            RunFixed(database, "ROLLBACK TO request");
+            RunFixed(database, "RELEASE request");
         } else {
-            database.Execute("ROLLBACK");
+            RunFixed(database, "ROLLBACK");
         }
     }
 }
@@ -262,7 +272,7 @@ bool Transaction::Commit() {
     if (!began || done) {
         return false;
     }
-    done = database.Execute(savepoint ? "RELEASE request" : "COMMIT");
+    done = RunFixed(database, savepoint ? "RELEASE request" : "COMMIT");
     return done;
 }
 

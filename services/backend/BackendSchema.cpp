@@ -143,6 +143,19 @@ const std::vector<std::string_view>& Migrations() {
         "  uid TEXT NOT NULL REFERENCES account_users (uid) ON DELETE CASCADE,"
         "  expires_at INTEGER NOT NULL"
         ");",
+        // 4: what a match's score reports settled. A report row is written only for an accepted report, with the
+        // gold it credited and the master level its answer carried (the answer's table is the match's), so that a
+        // repeat gets the same answer and credits nothing. A match whose reports never agreed in time is closed
+        // unsettled (an empty table).
+        "ALTER TABLE reports ADD COLUMN gold INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE reports ADD COLUMN won INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE reports ADD COLUMN master_level INTEGER;"
+        "CREATE TABLE match_results ("
+        "  match_id TEXT PRIMARY KEY NOT NULL REFERENCES matches (id) ON DELETE CASCADE,"
+        "  settled INTEGER NOT NULL,"
+        "  result_table TEXT NOT NULL,"
+        "  decided_at INTEGER NOT NULL"
+        ");",
     };
     return kMigrations;
 }

@@ -22,6 +22,7 @@
 #include "services/backend/HttpExchange.h"
 #include "services/backend/HubServer.h"
 #include "services/backend/MatchQueue.h"
+#include "services/backend/MatchController.h"
 #include "services/backend/Router.h"
 #include "services/backend/TokenStore.h"
 
@@ -116,6 +117,7 @@ struct BackendServer::Impl {
                 return;
             }
             MatchQueue::Sweep(*context);
+            MatchController::SweepResults(*context);
             ScheduleSweep();
         });
     }
@@ -151,6 +153,9 @@ struct BackendServer::Impl {
 
     void TearDown() {
         // The writer's side first: what waits there holds sessions, whose sockets need their contexts.
+        if (context != nullptr) {
+            context->matchResults.reset();  // the held answers of waiting score reports, and their sessions
+        }
         tokenPurge.reset();
         queueSweep.reset();
         answeringQueue.reset();

@@ -211,7 +211,9 @@ void BackendSession::OnRequest(beast::error_code ec) {
     BackendRequest request = ToBackendRequest(parser->get());
     if (shared.answering == nullptr ||
         (shared.context.database.LendsReaders() && shared.router.AnswersAnywhere(request))) {
-        OnAnswer(AnswerOrFail(request, shared));
+        DeliverReply(AnswerOrFail(request, shared), [self = shared_from_this()](BackendReply reply) {
+            asio::post(self->stream.get_executor(), [self, reply = std::move(reply)] { self->OnAnswer(reply); });
+        });
         return;
     }
     shared.answering->Enqueue({std::move(request), [self = shared_from_this()](BackendReply reply) {

@@ -81,6 +81,9 @@ struct BackendSettings {
     std::shared_ptr<MatchmakingPush> matchmakingPush;
     // How often the server looks at the match queue for players who have waited long enough.
     double queueSweepSeconds = 1.0;
+    // How long the score reports of one match wait, from its first report, for more than half of its players to
+    // report the same result; what still waits then is refused.
+    double matchSettleSeconds = 5.0;
     // The push hub served on the same port (its own connection limit; never closed as idle while it pings).
     HubSettings hub;
     // The remote configuration and data documents served on the same port; null: none.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -166,6 +169,28 @@ std::unique_ptr<GameCatalogue> GameCatalogue::Parse(std::string_view documentTex
                 return nullptr;
             }
             catalogue->rerollCosts[number] = {currency, IntOr(record, "cost", 0)};
+        }
+    }
+    const auto scores = document.find("score_config");
+    if (scores != document.end() && scores->is_object()) {
+        // Every value a 32-bit integer, as the game reads them; a table missing one is no table.
+        const auto value = [&](const char* key) -> std::optional<int64_t> {
+            const auto found = scores->find(key);
+            if (found == scores->end() || !found->is_number_integer()) {
+                return std::nullopt;
+            }
+            const int64_t number = found->is_number_unsigned() && found->get<uint64_t>() > INT32_MAX
+                                       ? INT64_MAX
+                                       : found->get<int64_t>();
+            return number >= INT32_MIN && number <= INT32_MAX ? std::optional<int64_t>(number) : std::nullopt;
+        };
+        const std::optional<int64_t> values[] = {value("seeker_win_point"),   value("seeker_lose_point"),
+                                                 value("hider_win_point"),    value("hider_lose_point"),
+                                                 value("special_for_comeback_point"), value("plus_score_value"),
+                                                 value("divide_score_value")};
+        if (std::all_of(std::begin(values), std::end(values), [](const auto& v) { return v.has_value(); })) {
+            catalogue->scoreConfig = ScoreConfig{*values[0], *values[1], *values[2], *values[3],
+                                                 *values[4], *values[5], *values[6]};
         }
     }
     const auto campaigns = document.find("loot_box_campaign");

@@ -54,6 +54,22 @@ struct GameCatalogue {
         std::vector<GachaTier> tiers;
     };
 
+    // The score table of a match's result ("score_config"): the points by role and outcome, and the gold rule.
+    struct ScoreConfig {
+        int64_t seekerWinPoint = 0;
+        int64_t seekerLosePoint = 0;
+        int64_t hiderWinPoint = 0;
+        int64_t hiderLosePoint = 0;  // also a ghost's points
+        int64_t comebackPoint = 0;   // added for a player who came back from ghost to the hiders
+        int64_t plusScoreValue = 0;
+        int64_t divideScoreValue = 0;
+
+        // plus + score / divide, the division truncated toward zero; a divisor of 0 adds nothing.
+        int64_t Gold(int64_t score) const {
+            return plusScoreValue + (divideScoreValue == 0 ? 0 : score / divideScoreValue);
+        }
+    };
+
     int minNameLength = 3;
     int maxNameLength = 16;
     std::vector<std::string> badWords;   // lower case
@@ -69,6 +85,7 @@ struct GameCatalogue {
     std::array<std::string, kSocketCount> defaultEquipment;
     std::map<std::string, Item, std::less<>> items;
     std::map<int64_t, Cost> rerollCosts;  // by roll number, from 1
+    std::optional<ScoreConfig> scoreConfig;  // none when the document has no complete score table
     std::map<std::string, LootBox, std::less<>> lootBoxes;
 
     const Item* FindItem(std::string_view id) const;

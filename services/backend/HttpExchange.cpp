@@ -84,8 +84,8 @@ BackendReply AnswerRequest(BackendRequest& request, SessionShared& shared) {
     // Refusals stay in the log; served requests only when asked for.
     const BackendLogLevel level = reply.status < 400 ? BackendLogLevel::Debug : BackendLogLevel::Warning;
     if (shared.context.Logs(level)) {
-        shared.context.Log(level,
-                           request.method + " " + request.path.substr(0, 200) + " -> " + std::to_string(reply.status));
+        shared.context.Log(level, request.method + " " + request.path.substr(0, 200) + " -> " +
+                                      (reply.held ? std::string("held") : std::to_string(reply.status)));
     }
     return reply;
 }

@@ -37,7 +37,8 @@ BackendReply AnswerOrFail(BackendRequest& request, SessionShared& shared);
 // None when the connection just ended (end of stream, a message cut short, time-out, reset): nobody to answer.
 std::optional<BackendReply> AnswerReadError(boost::beast::error_code ec, const SessionShared& shared);
 
-// One turn of ServeBytes: the request as parsed (none when the read failed) and its answer.
+// One turn of ServeBytes: the request as parsed (none when the read failed) and its answer; an answer given later
+// (BackendReply::held) is left to the caller to wait for.
 struct ServedExchange {
     std::optional<HttpRequestMessage> request;
     BackendReply reply;

@@ -7,6 +7,7 @@
 #include "services/backend/BackendSession.h"
 #include "services/backend/Endpoints.h"
 #include "services/backend/GameCatalogue.h"
+#include "services/backend/MatchController.h"
 #include "services/backend/MatchQueue.h"
 #include "services/backend/Router.h"
 #include "services/backend/TokenStore.h"
@@ -38,6 +39,10 @@ InProcessBackend::~InProcessBackend() = default;
 
 void InProcessBackend::SweepMatchQueue() {
     MatchQueue::Sweep(*context);
+}
+
+void InProcessBackend::SweepMatchResults() {
+    MatchController::SweepResults(*context);
 }
 
 int64_t InProcessBackend::DatabaseChanges() const {

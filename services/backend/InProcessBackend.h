@@ -30,8 +30,12 @@ public:
     std::vector<ServedExchange> Serve(std::string_view bytes);
     // What the server's sweep timer does: forms the groups the match queue allows at the settings' clock.
     void SweepMatchQueue();
+    // What the same timer does for score reports: refuses those whose match's settle window has passed.
+    void SweepMatchResults();
     // Rows the database changed so far.
     int64_t DatabaseChanges() const;
+    // The database itself, for tests that look into it or make its writes fail.
+    BackendDatabase& Database() { return *database; }
     const BackendSettings& Settings() const { return settings; }
 
 private:

@@ -6,6 +6,7 @@
 #include "services/backend/BackendDatabase.h"
 #include "services/backend/FieldReader.h"
 #include "services/backend/GameCatalogue.h"
+#include "services/backend/MatchResults.h"
 #include "services/backend/PlayerStore.h"
 #include "services/backend/RoomStore.h"
 #include "services/backend/Router.h"
@@ -106,12 +107,225 @@ BackendReply Start(BackendContext& context, const BackendRequest& request) {
     return MatchAnswer(context, match);
 }
 
-// The PlayerId of a result node, which must be one of the match's participants.
-bool NodeNamesParticipant(const nlohmann::json& node, BackendDatabase& database, std::string_view matchId) {
-    if (!node.is_object() || !node.contains("PlayerId") || !node["PlayerId"].is_string()) {
-        return false;
+// A refusal of Match/end: the rule broken, also as the answer's one validation message.
+BackendReply ResultRefusal(BackendContext& context, std::string_view code, std::string_view rule) {
+    BackendReply reply = Refusal(context, "end", code, rule);
+    reply.body["Data"] = {{"ValidationMessages", nlohmann::ordered_json::array({std::string(rule)})}};
+    return reply;
+}
+
+BackendReply RuleRefusal(BackendContext& context, std::string_view rule) {
+    return ResultRefusal(context, ErrorCodes::kScoreValidation, rule);
+}
+
+std::vector<std::string> MatchParticipants(BackendDatabase& database, std::string_view matchId) {
+    std::vector<std::string> players;
+    Statement select(database, "SELECT player_id FROM match_participants WHERE match_id = ?1");
+    select.Bind(1, matchId);
+    while (select.Step()) {
+        players.push_back(select.ColumnText(0));
     }
-    return MatchRerolls(database, matchId, node["PlayerId"].get<std::string>()).has_value();
+    return players;
+}
+
+// The table rules that need the match: ids unique, every one a participant, no more than a room holds; the
+// sender's own node carrying his score and result.
+std::string CheckAgainstMatch(const ScoreReport& report, const std::vector<std::string>& participants,
+                              int maxPlayers) {
+    std::vector<std::string> ids;
+    if (report.seekerNode) {
+        ids.push_back(report.seekerNode->playerId);
+    }
+    for (const ResultNode& node : report.hiderNodeList) {
+        ids.push_back(node.playerId);
+    }
+    std::vector<std::string> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        return "The table names a player twice.";
+    }
+    if (std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
+            return std::find(participants.begin(), participants.end(), id) == participants.end();
+        })) {
+        return "The table names a player who did not take part in this match.";
+    }
+    if (ids.size() > static_cast<size_t>(std::max(maxPlayers, 0))) {
+        return "The table holds more players than a room.";
+    }
+    const ResultNode* own = report.NodeOf(report.senderId);
+    if (own == nullptr) {
+        return "The table has no node of the sender.";
+    }
+    if (own->score != report.score || (own->win ? 0 : 1) != report.result) {
+        return "The sender's Score and Result differ from his own node.";
+    }
+    return {};
+}
+
+// What a match's reports settled on: the table's text, or an empty text when they did not agree in time.
+std::optional<std::string> Decided(BackendDatabase& database, std::string_view matchId) {
+    Statement select(database, "SELECT settled, result_table FROM match_results WHERE match_id = ?1");
+    select.Bind(1, matchId);
+    if (!select.Step()) {
+        return std::nullopt;
+    }
+    return select.ColumnInt(0) != 0 ? select.ColumnText(1) : std::string();
+}
+
+bool Decide(BackendContext& context, std::string_view matchId, bool settled, std::string_view table) {
+    Statement insert(context.database,
+                     "INSERT INTO match_results (match_id, settled, result_table, decided_at) VALUES (?1, ?2, ?3, ?4)");
+    return insert.Bind(1, matchId).Bind(2, settled ? 1 : 0).Bind(3, table).Bind(4, context.NowSeconds()).Run();
+}
+
+constexpr std::string_view kUnconfirmed = "The other players did not confirm this result in time.";
+constexpr std::string_view kDisagrees = "The report differs from the result the players of this match agreed on.";
+
+// Accepts one report of the settled table in a transaction of its own: the report row with its answer, the gold the
+// score earns by the game data added to the wallet, a win or a loss counted. The answer is the table with the
+// player's stored master level; a failure on the way keeps nothing and refuses the report.
+// The answer of an accepted report: the settled table with the player's master level.
+BackendReply Accepted(BackendContext& context, nlohmann::ordered_json table, int64_t masterLevel) {
+    table["ValidationMessages"] = nlohmann::ordered_json::array();
+    table["MasterLevel"] = masterLevel;
+    return Envelope::Success("end", std::move(table), context.NowMillis());
+}
+
+BackendReply Credit(BackendContext& context, const ScoreReport& report) {
+    BackendDatabase& database = context.database;
+    const ResultNode& node = *report.NodeOf(report.senderId);
+    const int64_t gold = context.catalogue.scoreConfig->Gold(node.score);
+    Transaction transaction(database);
+    // The win or loss counted, which also tells the player's master level (and that he still exists).
+    std::optional<int64_t> masterLevel;
+    if (transaction.Began()) {
+        Statement count(database,
+                        node.win ? "UPDATE players SET match_win = match_win + 1 WHERE id = ?1 RETURNING master_level"
+                                 : "UPDATE players SET match_lose = match_lose + 1 WHERE id = ?1 RETURNING master_level");
+        if (count.Bind(1, report.senderId).Step()) {
+            masterLevel = count.ColumnInt(0);
+        }
+        if (count.Step() || count.Failed()) {
+            masterLevel.reset();
+        }
+    }
+    bool stored = masterLevel.has_value();
+    if (stored) {
+        Statement insert(database,
+                         "INSERT INTO reports (match_id, player_id, data, received_at, gold, won, master_level) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        stored = insert.Bind(1, report.matchId).Bind(2, report.senderId).Bind(3, report.SenderPart())
+                     .Bind(4, context.NowSeconds()).Bind(5, gold > 0 ? gold : 0).Bind(6, node.win ? 1 : 0)
+                     .Bind(7, *masterLevel)
+                     .Run();
+    }
+    if (stored && gold > 0) {
+        Statement add(database,
+                      "INSERT INTO wallets (player_id, currency, amount) VALUES (?1, 'Gold', ?2) "
+                      "ON CONFLICT (player_id, currency) DO UPDATE SET amount = amount + excluded.amount");
+        stored = add.Bind(1, report.senderId).Bind(2, gold).Run();
+    }
+    if (!stored || !transaction.Commit()) {
+        return StoreFailed(context, "end", ErrorCodes::kEndMatch);
+    }
+    return Accepted(context, report.Table(), *masterLevel);
+}
+
+// Gives each held answer once what the reply rests on is committed (never, when that write is lost).
+void GiveAfterCommit(BackendDatabase& database, std::vector<std::shared_ptr<HeldReply>> held, BackendReply reply) {
+    database.AfterCommit([held = std::move(held), reply = std::move(reply)] {
+        for (const std::shared_ptr<HeldReply>& waiting : held) {
+            waiting->Give(reply);
+        }
+    });
+}
+
+// Ends the wait of a match whose settle window has passed: what waits is refused and the match closes unsettled.
+void CloseUnsettled(BackendContext& context, std::map<std::string, MatchResults::Pending, std::less<>>::iterator at) {
+    MatchResults::Pending pending = std::move(at->second);
+    const std::string matchId = at->first;
+    context.matchResults->pending.erase(at);
+    Transaction transaction(context.database);
+    if (!transaction.Began() || !Decide(context, matchId, false, "") || !transaction.Commit()) {
+        context.Log(BackendLogLevel::Error, "end: the database refused to close match " + matchId);
+    }
+    const BackendReply refusal = RuleRefusal(context, kUnconfirmed);
+    for (auto& [table, reports] : pending.groups) {
+        for (MatchResults::Waiting& waiting : reports) {
+            for (const std::shared_ptr<HeldReply>& held : waiting.held) {
+                held->Give(refusal);
+            }
+        }
+    }
+}
+
+bool WindowPassed(const BackendContext& context, const MatchResults::Pending& pending) {
+    const auto window = static_cast<int64_t>(std::max(context.settings.matchSettleSeconds, 0.0) * 1000.0);
+    return context.NowMillis() - pending.firstReportMillis >= window;
+}
+
+// Settles `matchId` on the table of `group`, which more than half of its players have reported: each of them is
+// credited, the other waiting reports refused. `report` is the one that completed the majority; its answer is
+// returned, the others' go to their held requests.
+BackendReply Settle(BackendContext& context, const std::string& matchId, const std::string& table,
+                    const ScoreReport& report) {
+    auto at = context.matchResults->pending.find(matchId);
+    MatchResults::Pending pending = std::move(at->second);
+    context.matchResults->pending.erase(at);
+    // The settling and every credit of it commit together; each credit is a transaction of its own inside, which a
+    // failure rolls back alone.
+    std::vector<std::pair<std::vector<std::shared_ptr<HeldReply>>, BackendReply>> credited;
+    BackendReply answer;
+    {
+        Transaction transaction(context.database);
+        if (!transaction.Began() || !Decide(context, matchId, true, table)) {
+            // Nothing settled: the reports wait on, and their window refuses them when no settling lands.
+            context.matchResults->pending.emplace(matchId, std::move(pending));
+            return StoreFailed(context, "end", ErrorCodes::kEndMatch);
+        }
+        for (auto& [key, reports] : pending.groups) {
+            if (key != table) {
+                continue;
+            }
+            for (MatchResults::Waiting& waiting : reports) {
+                credited.emplace_back(std::move(waiting.held), Credit(context, waiting.report));
+            }
+        }
+        answer = Credit(context, report);
+        if (!transaction.Commit()) {
+            // Nothing of it is kept: every report of the match is told so, and may come again.
+            const BackendReply failed = StoreFailed(context, "end", ErrorCodes::kEndMatch);
+            for (auto& [held, reply] : credited) {
+                reply = failed;
+            }
+            for (auto& [key, reports] : pending.groups) {
+                for (MatchResults::Waiting& waiting : reports) {
+                    credited.emplace_back(std::move(waiting.held), failed);
+                }
+            }
+            for (auto& [held, reply] : credited) {
+                for (const std::shared_ptr<HeldReply>& waiting : held) {
+                    waiting->Give(reply);
+                }
+            }
+            return failed;
+        }
+    }
+    for (auto& [held, reply] : credited) {
+        GiveAfterCommit(context.database, std::move(held), std::move(reply));
+    }
+    const BackendReply refusal = RuleRefusal(context, kDisagrees);
+    for (auto& [key, reports] : pending.groups) {
+        if (key == table) {
+            continue;
+        }
+        for (MatchResults::Waiting& waiting : reports) {
+            for (const std::shared_ptr<HeldReply>& held : waiting.held) {
+                held->Give(refusal);
+            }
+        }
+    }
+    return answer;
 }
 
 BackendReply End(BackendContext& context, const BackendRequest& request) {
@@ -119,58 +333,85 @@ BackendReply End(BackendContext& context, const BackendRequest& request) {
     const std::optional<std::string> playerId = fields.Id("PlayerId");
     const std::optional<std::string> data = fields.Text("Data", kMaxScoreRecordBytes);
     if (fields.Failed()) {
-        return Refusal(context, "end", ErrorCodes::kEndMatch, fields.Error());
+        return RuleRefusal(context, fields.Error());
     }
-    const nlohmann::json record = nlohmann::json::parse(*data, nullptr, false);
-    const auto text = [&](const char* key) { return record.contains(key) && record[key].is_string(); };
-    const auto integer = [&](const char* key) { return record.contains(key) && record[key].is_number_integer(); };
-    if (!record.is_object() || !text("SenderId") || !text("MatchId") || !integer("Score") || !integer("Result") ||
-        (record["Result"] != 0 && record["Result"] != 1) ||
-        (record.contains("HiderNodeList") && !record["HiderNodeList"].is_array() &&
-         !record["HiderNodeList"].is_null())) {
-        return Refusal(context, "end", ErrorCodes::kScoreValidation, "Data is not a score record.");
+    if (!context.catalogue.scoreConfig) {
+        return ResultRefusal(context, ErrorCodes::kEndMatch, "The game data has no score table.");
     }
-    if (record["SenderId"] != *playerId) {
-        return Refusal(context, "end", ErrorCodes::kScoreValidation, "The score record names another sender.");
+    std::string problem;
+    const std::optional<ScoreReport> report = ParseScoreReport(*data, problem);
+    if (!report) {
+        return RuleRefusal(context, problem);
+    }
+    if (report->senderId != *playerId) {
+        return RuleRefusal(context, "PlayerId is not the report's SenderId.");
     }
     BackendDatabase& database = context.database;
-    const std::string matchId = record["MatchId"].get<std::string>();
-    const std::optional<MatchRow> match = IsValidId(matchId) ? FindMatch(database, matchId) : std::nullopt;
-    if (!match) {
-        return Refusal(context, "end", ErrorCodes::kEndMatch, "No match has this id.");
+    // Every match this backend started has its participants: none, no such match.
+    const std::vector<std::string> participants = MatchParticipants(database, report->matchId);
+    if (participants.empty()) {
+        return RuleRefusal(context, "No match of this id was started.");
     }
-    if (!MatchRerolls(database, matchId, *playerId)) {
-        return Refusal(context, "end", ErrorCodes::kEndMatch, "The sender did not take part in this match.");
+    if (std::find(participants.begin(), participants.end(), *playerId) == participants.end()) {
+        return RuleRefusal(context, "The sender did not take part in this match.");
     }
-    const nlohmann::json seeker = record.value("SeekerNode", nlohmann::json());
-    const nlohmann::json hiders = record.value("HiderNodeList", nlohmann::json::array());
-    const bool strangers =
-        (!seeker.is_null() && !NodeNamesParticipant(seeker, database, matchId)) ||
-        std::any_of(hiders.begin(), hiders.end(),
-                    [&](const nlohmann::json& node) { return !NodeNamesParticipant(node, database, matchId); });
-    if (strangers) {
-        return Refusal(context, "end", ErrorCodes::kScoreValidation,
-                       "The score record names players who did not take part in this match.");
+    problem = CheckAgainstMatch(*report, participants, context.catalogue.maxPlayersPerRoom);
+    if (problem.empty()) {
+        problem = CheckResultTable(*report, *context.catalogue.scoreConfig);
     }
+    if (!problem.empty()) {
+        return RuleRefusal(context, problem);
+    }
+
+    const std::string table =
+        report->Table().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // A player's report is accepted once: a repeat gets the first answer when it is the same report.
     {
-        Statement existing(database, "SELECT 1 FROM reports WHERE match_id = ?1 AND player_id = ?2");
-        existing.Bind(1, matchId).Bind(2, *playerId);
+        Statement existing(database,
+                           "SELECT reports.data, reports.master_level, match_results.result_table FROM reports "
+                           "LEFT JOIN match_results ON match_results.match_id = reports.match_id "
+                           "WHERE reports.match_id = ?1 AND reports.player_id = ?2");
+        existing.Bind(1, report->matchId).Bind(2, *playerId);
         if (existing.Step()) {
-            return Refusal(context, "end", ErrorCodes::kScoreValidation, "This player's score is already stored.");
+            if (existing.ColumnText(0) != report->SenderPart() || existing.ColumnIsNull(1) ||
+                existing.ColumnText(2) != table) {
+                return RuleRefusal(context, "This player's report of this match was accepted with another result.");
+            }
+            return Accepted(context, report->Table(), existing.ColumnInt(1));
         }
     }
-    Statement insert(database, "INSERT INTO reports (match_id, player_id, data, received_at) VALUES (?1, ?2, ?3, ?4)");
-    if (!insert.Bind(1, matchId).Bind(2, *playerId).Bind(3, *data).Bind(4, context.NowSeconds()).Run()) {
-        return StoreFailed(context, "end", ErrorCodes::kEndMatch);
+    MatchResults& results = *context.matchResults;
+    auto pending = results.pending.find(report->matchId);
+    if (pending != results.pending.end() && WindowPassed(context, pending->second)) {
+        CloseUnsettled(context, pending);
+        pending = results.pending.end();
     }
-    const std::optional<PlayerStore::PlayerRow> player = PlayerStore::Find(database, *playerId);
-    nlohmann::ordered_json answer;
-    answer["BestScoreId"] = record.value("BestScoreId", nlohmann::json());
-    answer["SeekerNode"] = seeker;
-    answer["HiderNodeList"] = hiders;
-    answer["ValidationMessages"] = nlohmann::ordered_json::array();
-    answer["MasterLevel"] = player ? player->masterLevel : 0;
-    return Envelope::Success("end", std::move(answer), context.NowMillis());
+    if (const std::optional<std::string> decided = Decided(database, report->matchId)) {
+        if (decided->empty()) {
+            return RuleRefusal(context, kUnconfirmed);
+        }
+        if (*decided != table) {
+            return RuleRefusal(context, kDisagrees);
+        }
+        return Credit(context, *report);
+    }
+    if (pending == results.pending.end()) {
+        pending = results.pending.emplace(report->matchId, MatchResults::Pending{context.NowMillis(), {}}).first;
+    }
+    const auto held = std::make_shared<HeldReply>();
+    if (MatchResults::Waiting* waiting = pending->second.Find(*playerId)) {
+        if (!(waiting->report == *report)) {
+            return RuleRefusal(context, "Another report of this player is waiting for the other players.");
+        }
+        waiting->held.push_back(held);
+        return {200, {}, held};
+    }
+    std::vector<MatchResults::Waiting>& group = pending->second.groups[table];
+    if ((group.size() + 1) * 2 > report->Players()) {
+        return Settle(context, report->matchId, table, *report);
+    }
+    group.push_back({*playerId, *report, {held}});
+    return {200, {}, held};
 }
 
 BackendReply Reroll(BackendContext& context, const BackendRequest& request) {
@@ -216,6 +457,7 @@ BackendReply Reroll(BackendContext& context, const BackendRequest& request) {
 }  // namespace
 
 void MatchController::Register(Router& router, BackendContext& context) {
+    context.matchResults = std::make_shared<MatchResults>();
     auto add = [&](std::string_view path, auto handler) {
         router.Add("POST", path, RouteAccess::Token,
                    [&context, handler](const BackendRequest& request) { return handler(context, request); });
@@ -223,6 +465,24 @@ void MatchController::Register(Router& router, BackendContext& context) {
     add("/api/Match/start", Start);
     add("/api/Match/end", End);
     add("/api/Reroll/hiding_object", Reroll);
+}
+
+}  // namespace Korvel::Services::Backend
+
+namespace Korvel::Services::Backend {
+
+void MatchController::SweepResults(BackendContext& context) {
+    if (context.matchResults == nullptr) {
+        return;
+    }
+    auto& pending = context.matchResults->pending;
+    for (auto at = pending.begin(); at != pending.end();) {
+        const auto next = std::next(at);
+        if (WindowPassed(context, at->second)) {
+            CloseUnsettled(context, at);
+        }
+        at = next;
+    }
 }
 
 }  // namespace Korvel::Services::Backend

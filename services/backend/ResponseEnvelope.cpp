@@ -1,5 +1,57 @@
 #include "services/backend/ResponseEnvelope.h"
 
+namespace Korvel::Services::Backend {
+
+void HeldReply::SendTo(Deliver to) {
+    std::optional<BackendReply> ready;
+    {
+        std::lock_guard lock(mutex);
+        if (sent || deliver) {
+            return;
+        }
+        if (!reply) {
+            deliver = std::move(to);
+            return;
+        }
+        sent = true;
+        ready = std::move(reply);
+    }
+    to(std::move(*ready));
+}
+
+void HeldReply::Give(BackendReply given) {
+    Deliver to;
+    {
+        std::lock_guard lock(mutex);
+        if (sent || reply) {
+            return;
+        }
+        if (!deliver) {
+            reply = std::move(given);
+            return;
+        }
+        sent = true;
+        to = std::move(deliver);
+    }
+    to(std::move(given));
+}
+
+bool HeldReply::Given() const {
+    std::lock_guard lock(mutex);
+    return sent || reply.has_value();
+}
+
+void DeliverReply(BackendReply reply, HeldReply::Deliver deliver) {
+    if (reply.held) {
+        const std::shared_ptr<HeldReply> held = std::move(reply.held);
+        held->SendTo(std::move(deliver));
+        return;
+    }
+    deliver(std::move(reply));
+}
+
+}  // namespace Korvel::Services::Backend
+
 namespace Korvel::Services::Backend::Envelope {
 
 namespace {

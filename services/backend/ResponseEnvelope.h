@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,11 +38,38 @@ inline constexpr std::string_view kGetPlayerById = "4000504";
 inline constexpr std::string_view kGuestBindSocial = "4000505";
 }  // namespace ErrorCodes
 
-// What a handler answers: an HTTP status and the envelope that goes out as the JSON body.
+class HeldReply;
+
+// What a handler answers: an HTTP status and the envelope that goes out as the JSON body. A handler that can only
+// answer later (a score report waiting for the other players' reports) sets `held` instead: the transport then
+// hands the held reply where the answer goes and goes on serving, and the answer leaves when the handler gives it.
 struct BackendReply {
     unsigned status = 200;
     nlohmann::ordered_json body;
+    std::shared_ptr<HeldReply> held;
 };
+
+// An answer given later than its request was handled. Any thread may call either side; the answer goes out once.
+// Dropped without an answer, it takes where the answer would go with it (a connection then ends unanswered).
+class HeldReply {
+public:
+    using Deliver = std::function<void(BackendReply)>;
+
+    // Where the answer goes: called with it once it is given, at once when it already is.
+    void SendTo(Deliver deliver);
+    // Gives the answer; only the first counts.
+    void Give(BackendReply reply);
+    bool Given() const;
+
+private:
+    mutable std::mutex mutex;
+    std::optional<BackendReply> reply;
+    Deliver deliver;
+    bool sent = false;
+};
+
+// Sends `reply` to `deliver`, or hands `deliver` to the reply's held answer.
+void DeliverReply(BackendReply reply, HeldReply::Deliver deliver);
 
 // The envelope every answer of the backend carries, with its members in this order: "ClientId", "action",
 // "server_time" (Unix milliseconds), "result", "supported_clients", "IsSuccess", "Error", "ErrorCode", then "Name"

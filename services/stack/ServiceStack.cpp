@@ -28,6 +28,7 @@ Backend::BackendSettings MakeBackendSettings(const ServiceStackSettings& setting
     backend.dataFolder = settings.dataFolder;
     backend.accessPassword = settings.accessPassword;
     backend.minimumClientVersion = settings.minimumClientVersion;
+    backend.matchSettleSeconds = settings.matchSettleSeconds;
     // The backend sizes rooms and matchmaking groups from the same game data the stack serves to the games.
     if (!settings.deployment.dataFolder.empty())
         backend.gameDataPath = settings.deployment.dataFolder + "/hushling-gamedata.json";

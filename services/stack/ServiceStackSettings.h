@@ -37,6 +37,8 @@ struct ServiceStackSettings {
     // Requests whose "client_version" header is below this dotted version (or absent) are refused; empty: every
     // version is served.
     std::string minimumClientVersion;
+    // How long a match's score reports wait for more than half of its players to report the same result.
+    double matchSettleSeconds = 5.0;
     // False: the backend alone.
     bool startRoomServer = true;
     // Worker threads of the room server, each with its own socket on the one port. The stack inside the game

@@ -76,7 +76,13 @@ ApiAnswer ApiClient::Raw(const std::string& bytes) {
     if (served.empty()) {
         return {};
     }
-    return {served.front().reply.status, served.front().reply.body};
+    const BackendReply& reply = served.front().reply;
+    if (reply.held) {
+        auto later = std::make_shared<std::optional<BackendReply>>();
+        reply.held->SendTo([later](BackendReply given) { *later = std::move(given); });
+        return {reply.status, reply.body, later};
+    }
+    return {reply.status, reply.body, nullptr};
 }
 
 ApiAnswer ApiClient::Post(const std::string& path, const Fields& fields) {

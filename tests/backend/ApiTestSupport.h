@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,17 @@ struct ApiAnswer {
     bool Succeeded() const { return status == 200 && body.value("IsSuccess", false); }
     std::string Code() const { return body["ErrorCode"].is_string() ? body["ErrorCode"].get<std::string>() : ""; }
     const nlohmann::ordered_json& Data() const { return body["Data"]; }
+
+    // An answer the backend holds (a score report waiting for the other players): filled once it is given.
+    std::shared_ptr<std::optional<BackendReply>> later;
+    bool Waiting() const { return later != nullptr && !later->has_value(); }
+    // The held answer once given; an empty answer (status 0) while it waits; this answer when none was held.
+    ApiAnswer Given() const {
+        if (later == nullptr) {
+            return *this;
+        }
+        return later->has_value() ? ApiAnswer{(*later)->status, (*later)->body, nullptr} : ApiAnswer{};
+    }
 };
 
 // Groups the match queue formed, in order.
@@ -56,8 +68,10 @@ public:
     std::string RegisterGuest(const std::string& id);
 
     int64_t Changes() const { return backend->DatabaseChanges(); }
+    BackendDatabase& Database() { return backend->Database(); }
     void AdvanceClock(int64_t seconds) { now += seconds; }
     void Sweep() { backend->SweepMatchQueue(); }
+    void SweepResults() { backend->SweepMatchResults(); }
     RecordingPush& Push() { return *push; }
 
     std::string token;

@@ -12,22 +12,35 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// An honest report of `sender` for a match whose first seeker is `seeker`: by the repository's score table, time
+// ran out with the hiders free (seeker 30 points and 13 gold, each hider 120 and 22), or every hider was caught
+// (seeker 100 and 20, each ghost 40 and 14).
 std::string ScoreRecord(const std::string& sender, const std::string& match, const std::vector<std::string>& hiders,
-                        const std::string& seeker) {
-    nlohmann::json record = {{"SenderId", sender}, {"MatchId", match}, {"Score", 120},      {"Result", 0},
-                             {"equippedBoosterId", ""}, {"BestScoreId", sender}};
-    record["SeekerNode"] = {{"PlayerId", seeker}, {"PlayerName", "S"}, {"Score", 30}, {"IsPlayerWin", false},
-                            {"Gold", 0}};
+                        const std::string& seeker, bool seekersWon = false) {
+    const auto node = [](const std::string& id, int score, bool win) {
+        return nlohmann::json{{"PlayerId", id}, {"PlayerName", "N"}, {"Score", score}, {"IsPlayerWin", win},
+                              {"Gold", 10 + score / 10}};
+    };
+    const int seekerScore = seekersWon ? 100 : 30;
+    const int hiderScore = seekersWon ? 40 : 120;
+    const bool senderSeeks = sender == seeker;
+    const bool senderWins = senderSeeks == seekersWon;
+    nlohmann::json record = {{"SenderId", sender},
+                             {"MatchId", match},
+                             {"Score", senderSeeks ? seekerScore : hiderScore},
+                             {"Result", senderWins ? 0 : 1},
+                             {"equippedBoosterId", ""},
+                             {"BestScoreId", seekerScore > hiderScore || hiders.empty() ? seeker : hiders.front()}};
+    record["SeekerNode"] = node(seeker, seekerScore, seekersWon);
     record["HiderNodeList"] = nlohmann::json::array();
     for (const std::string& hider : hiders) {
-        record["HiderNodeList"].push_back(
-            {{"PlayerId", hider}, {"PlayerName", "H"}, {"Score", 120}, {"IsPlayerWin", true}, {"Gold", 0}});
+        record["HiderNodeList"].push_back(node(hider, hiderScore, !seekersWon));
     }
     return record.dump();
 }
 
-// Two players in a password room whose match has started, p1 the host who has reported a score; p3 a stranger
-// to both; p2's login "s2" bound.
+// Two players in a password room whose match has started and settled on both reports, p1 the host and the
+// seeker; p3 a stranger to both; p2's login "s2" bound.
 class BackendWorld : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,8 +59,12 @@ protected:
             api.Post("/api/Match/start", {{"PlayerId", p1}, {"RoomId", roomId}, {"RavoduzazId", "teamfight-1"}});
         ASSERT_TRUE(match.Succeeded()) << match.body.dump();
         matchId = match.Data()["Id"].get<std::string>();
+        // The host's report waits for the other player's, which settles the match.
+        const ApiAnswer first = api.Post("/api/Match/end", {{"PlayerId", p1}, {"Data", ScoreRecord(p1, matchId, {p2}, p1)}});
+        ASSERT_TRUE(first.Waiting()) << first.body.dump();
         ASSERT_TRUE(
-            api.Post("/api/Match/end", {{"PlayerId", p1}, {"Data", ScoreRecord(p1, matchId, {p2}, p1)}}).Succeeded());
+            api.Post("/api/Match/end", {{"PlayerId", p2}, {"Data", ScoreRecord(p2, matchId, {p2}, p1)}}).Succeeded());
+        ASSERT_TRUE(first.Given().Succeeded()) << first.Given().body.dump();
         ASSERT_TRUE(
             api.Post("/api/Player/bind_social", {{"Id", p2}, {"SocialId", "s2"}, {"Social", "firebase"}}).Succeeded());
     }
@@ -74,9 +91,10 @@ TEST_F(BackendWorld, PlayerAnswersCarryTheModelTheGameReads) {
     ASSERT_TRUE(got.Succeeded()) << got.body.dump();
     const Json& player = got.Data();
     EXPECT_EQ(player["Id"], p1);
-    EXPECT_EQ(player["Wallet"], Json::parse(R"({"Gold":1000,"Gem":100,"CharacterTicket":0,"WeaponTicket":0,
+    // The starting wallet, and the seeker's lost match: 13 gold and one loss.
+    EXPECT_EQ(player["Wallet"], Json::parse(R"({"Gold":1013,"Gem":100,"CharacterTicket":0,"WeaponTicket":0,
                                                 "Guarantee":0})"));
-    EXPECT_EQ(player["match_progression"], Json::parse(R"({"MatchWin":0,"MatchLose":0})"));
+    EXPECT_EQ(player["match_progression"], Json::parse(R"({"MatchWin":0,"MatchLose":1})"));
     const Json& preset = player["Equipments"]["EquipmentPresets"]["1"];
     EXPECT_EQ(preset["IsEquipped"], true);
     EXPECT_EQ(preset["EquipmentSockets"],
@@ -214,7 +232,7 @@ TEST_F(BackendWorld, MatchesAnswerTheirRoomStoreReportsAndChargeRerollsByTheGame
 TEST_F(BackendWorld, EquipmentLootBoxesAndTutorialsChangeOnlyWhatTheyName) {
     const ApiAnswer box = api.Post("/api/LootBox/open", {{"Id", "lootbox_starter_gold"}, {"PlayerId", p1}});
     ASSERT_TRUE(box.Succeeded()) << box.body.dump();
-    EXPECT_EQ(box.Data()["Wallet"]["Gold"], 700);  // the price, 300 Gold, taken once
+    EXPECT_EQ(box.Data()["Wallet"]["Gold"], 713);  // the price, 300 Gold, taken once
     const Json& inventory = box.Data()["InventoryItems"];
     EXPECT_TRUE(inventory.contains("wp_bat_01"));
 
@@ -315,17 +333,17 @@ TEST_F(BackendWorld, RefusalsAnswerTheirCodeAndWriteNothing) {
          {{"PlayerId", "{p2}"}, {"RoomId", "{room}"}, {"RavoduzazId", "t2"}}, "2000207"},
         {"start in an unknown room", "POST", "/api/Match/start",
          {{"PlayerId", "{p1}"}, {"RoomId", "ZZZZZZ"}, {"RavoduzazId", "t2"}}, "2000404"},
-        {"a second score report", "POST", "/api/Match/end",
-         {{"PlayerId", "{p1}"}, {"Data", ScoreRecord("{p1}", "{match}", {"{p2}"}, "{p1}")}}, "2000301"},
+        {"a second, different score report", "POST", "/api/Match/end",
+         {{"PlayerId", "{p1}"}, {"Data", ScoreRecord("{p1}", "{match}", {"{p2}"}, "{p1}", true)}}, "2000301"},
         {"a report from a non-participant", "POST", "/api/Match/end",
-         {{"PlayerId", "{p3}"}, {"Data", ScoreRecord("{p3}", "{match}", {"{p2}"}, "{p1}")}}, "2000208"},
+         {{"PlayerId", "{p3}"}, {"Data", ScoreRecord("{p3}", "{match}", {"{p2}"}, "{p1}")}}, "2000301"},
         {"a report for another sender", "POST", "/api/Match/end",
          {{"PlayerId", "{p2}"}, {"Data", ScoreRecord("{p1}", "{match}", {"{p2}"}, "{p1}")}}, "2000301"},
         {"a report naming a stranger", "POST", "/api/Match/end",
          {{"PlayerId", "{p2}"}, {"Data", ScoreRecord("{p2}", "{match}", {"{p3}"}, "{p1}")}}, "2000301"},
         {"a report that is no JSON", "POST", "/api/Match/end", {{"PlayerId", "{p2}"}, {"Data", "{not json"}}, "2000301"},
         {"a report for an unknown match", "POST", "/api/Match/end",
-         {{"PlayerId", "{p2}"}, {"Data", ScoreRecord("{p2}", "nomatch", {}, "{p1}")}}, "2000208"},
+         {{"PlayerId", "{p2}"}, {"Data", ScoreRecord("{p2}", "nomatch", {}, "{p1}")}}, "2000301"},
         {"reroll by a non-participant", "POST", "/api/Reroll/hiding_object",
          {{"PlayerId", "{p3}"}, {"MatchId", "{match}"}, {"RavoduzazId", "t"}}, "9999999"},
         {"socket 7", "POST", "/api/Equipment/equip",

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/effects/ParitclePoolObject.h"
+#include "game/match/rules/HidingObjectController.h"
 #include "game/players/actions/StatusController.h"
 #include "game/players/agents/PlayerNetworkData.h"
 #include "game/stage/boosters/BaseBoosterObjectController.h"
@@ -440,6 +442,124 @@ TEST(Decoy, OverlappingScannerAreasKeepTheSignUntilTheLastIsLeftAndItGoesAfterTh
     EXPECT_FALSE(decoy->IsWarningSignShown());
     // A catch through the scanner's call always answers yes.
     EXPECT_TRUE(decoy->SetTriggerScannerArea(true, 0));
+}
+
+// The rented smoke copies now.
+std::vector<Vector3> SmokeCopies() {
+    std::vector<Vector3> at;
+    for (auto* effect : Engine::Runtime::Current()->FindObjectsOfType<Hushling::Effects::ParitclePoolObject>())
+        if (effect->IsRented() && effect->OriginalName().rfind("Smoke", 0) == 0)
+            at.push_back(effect->transform().position());
+    return at;
+}
+
+bool HasCopyAt(const std::vector<Vector3>& copies, const Vector3& where) {
+    for (const auto& at : copies)
+        if (Vector3::Distance(at, where) < 0.01f)
+            return true;
+    return false;
+}
+
+TEST(BoosterObject, TheScannerAndTheDecoyPuffSmokeWhereTheyAppearAndWhereTheyGoAndTheOthersNone) {
+    struct Case {
+        const BoosterType* type;
+        bool smoke;
+    };
+    for (const Case& c : {Case{&BoosterType::Scanner, true}, Case{&BoosterType::Decoy, true},
+                          Case{&BoosterType::Bloodlust, false}, Case{&BoosterType::Flashbang, false},
+                          Case{&BoosterType::SecondWind, false}}) {
+        SCOPED_TRACE(std::string(c.type->ShortName()));
+        World w;
+        w.Floor(40, 40);
+        const Guid id = w.Use(w.Player("h", true, Vector3(3, 0, 4)), c.type, 1.5f);
+        Engine::Ref<Booster::BoosterAgentController> agent;
+        ASSERT_TRUE(w.FramesUntil([&] {
+            if (auto* object = w.runtime.FindObjectOfType<Booster::BaseBoosterObjectController>())
+                agent.Reset(object->BoosterAgent());
+            return w.Boosters().GetAction(id) != nullptr && static_cast<bool>(agent);
+        }));
+        const Vector3 appeared = agent->transform().position();
+        // The template loads within a few frames.
+        EXPECT_EQ(w.FramesUntil([&] { return HasCopyAt(SmokeCopies(), appeared); }, 10), c.smoke);
+        // The decoy walks off: its second puff is where it last stood.
+        Vector3 last = appeared;
+        ASSERT_TRUE(w.FramesUntil([&] {
+            if (agent)
+                last = agent->transform().position();
+            return !agent;
+        }));
+        EXPECT_EQ(w.FramesUntil([&] { return HasCopyAt(SmokeCopies(), last); }, 10), c.smoke);
+        if (c.type == &BoosterType::Decoy)
+            EXPECT_GT(Vector3::Distance(last, appeared), 0.2f);
+        // Each puff plays out and goes back to its pool.
+        w.Frames(3 * 60);
+        EXPECT_TRUE(SmokeCopies().empty());
+    }
+}
+
+TEST(BoosterObject, AnObjectThatGoesWithItsEndedMatchPuffsNoSmoke) {
+    World w;
+    const Guid id = w.Use(w.Player("s", false), &BoosterType::Scanner, 30);
+    auto* scanner = ArrivedObject<Booster::ScannerActionController>(w, id);
+    ASSERT_NE(scanner, nullptr);
+    w.Frames(3 * 60);
+    ASSERT_TRUE(SmokeCopies().empty());
+    Engine::Ref<Booster::BoosterAgentController> agent(scanner->BoosterAgent());
+    w.drive = false;
+    Engine::Object::Destroy(w.gameplay->gameObject());
+    w.Frame();
+    Engine::Object::Destroy(agent->gameObject());
+    w.Frames(3);
+    EXPECT_FALSE(agent);
+    EXPECT_TRUE(SmokeCopies().empty());
+}
+
+TEST(BoosterAgent, AScannerIsDroppedOnTheMeshNearTheCharactersDropPointElseAtTheUsersFeet) {
+    for (const bool mesh : {true, false}) {
+        SCOPED_TRACE(mesh ? "a mesh near the drop point" : "no mesh");
+        World w;
+        if (mesh)
+            w.Floor(40, 40);
+        auto making = w.assets.Instantiate("(Player)BasePlayer01");
+        ASSERT_TRUE(w.FramesUntil([&] { return making.IsCompleted(); }));
+        GameObject* character = making.Result().Get();
+        ASSERT_NE(character, nullptr);
+        auto* seeker = character->GetComponent<PlayerController>();
+        seeker->InitWithoutAgent("s", false, &w.teams, w.gameplay);
+        // Facing +x: the drop point in front of the feet lies on the x axis.
+        seeker->SetPositionAndRotation(Vector3(5, 0, 5), Engine::Quaternion::Euler(0, 90, 0));
+        w.Frame();
+        const Guid id = w.Use(seeker, &BoosterType::Scanner, 5);
+        auto* scanner = ArrivedObject<Booster::ScannerActionController>(w, id);
+        ASSERT_NE(scanner, nullptr);
+        const Vector3 at = scanner->BoosterAgent()->transform().position();
+        if (mesh) {
+            EXPECT_NEAR(at.x, 6.2f, 0.05f);
+            EXPECT_NEAR(at.z, 5.0f, 0.05f);
+            EXPECT_NEAR(at.y, 0.0f, 0.2f);
+        } else {
+            EXPECT_EQ(at, Vector3(5, 0, 5));
+        }
+    }
+}
+
+TEST(Decoy, APropThatFailsToLoadLeavesTheDecoyBareAndTheRestGoesOn) {
+    // The only hiding object the game data knows has no template in the catalogue.
+    World w(R"({"hiding_object_data": {"ho_lost": {"id": "ho_lost", "asset_name": "LostThing", "icon_name": "LostThing",
+                                                   "localization_name": "hiding-object/lost", "active": true}}})");
+    w.Floor(40, 40);
+    w.gameplay->GetHidingObjectController()->Setup();
+    const Guid id = w.Use(w.Player("h", true), &BoosterType::Decoy, 5);
+    auto* decoy = ArrivedObject<Booster::DecoyActionController>(w, id);
+    ASSERT_NE(decoy, nullptr);
+    ASSERT_NE(decoy->BoosterObjectData(), nullptr);
+    EXPECT_FALSE(decoy->BoosterObjectData()->SubItemAssetReferenceAddress.empty());
+    EXPECT_EQ(decoy->Prop(), nullptr);
+    EXPECT_TRUE(w.Logged("the prop \"ho_lostthing\" could not be made"));
+    EXPECT_TRUE(decoy->IsActivated());
+    const Vector3 start = decoy->GetPosition();
+    w.Frames(20);
+    EXPECT_GT(Vector3::Distance(decoy->GetPosition(), start), 0.2f);
 }
 
 }  // namespace

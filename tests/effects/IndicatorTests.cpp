@@ -147,6 +147,28 @@ TEST(EffectOutlineOcclusionTest, TheOwnLayerIsTheOneHeldWhenEnabled) {
     }
 }
 
+TEST(EffectOutlineOcclusionTest, TheMachineWeaponIsDrawnWithTheOutlineAndGivesItBackWhenDisabled) {
+    World w;
+    const int outline = Engine::LayerMask::NameToLayer("MachineOutline");
+    const int weaponLayer = Engine::LayerMask::NameToLayer("Weapon");
+    struct Case {
+        const char* address;
+        const char* mesh;
+        int layer;
+    };
+    for (const Case& c : {Case{"wp_legendary_Saw01", "Saw01_Mesh", outline}, Case{"wp_basic_Bat01", "Bat01_Mesh", weaponLayer}}) {
+        Engine::Ref<GameObject> weapon = w.Await(w.assets.Instantiate(c.address));
+        ASSERT_TRUE(weapon) << c.address;
+        GameObject* mesh = weapon->transform().Find(c.mesh)->gameObject();
+        EXPECT_EQ(mesh->layer(), c.layer) << c.address;
+        if (auto* occlusion = weapon->GetComponent<Effects::EffectOutlineOcclusion>()) {
+            occlusion->OutlineDisable();
+            EXPECT_EQ(mesh->layer(), weaponLayer) << c.address << ": its own layer comes back";
+        }
+        Engine::Object::Destroy(weapon.Get());
+    }
+}
+
 TEST(VfxDashTest, TheSmokeSizeIsClampedAndTheDashEffectRidesOnTheCharacter) {
     World w;
     auto* character = GameObject::Create("character");

@@ -57,6 +57,9 @@ void Answer(InProcessBackend& backend, InProcessBackend& unlimited, std::string_
     for (size_t i = 0; i < served.size(); ++i) {
         const ServedExchange& exchange = served[i];
         Check(!exchange.closes || i + 1 == served.size(), "backend", "an answer after the connection closed", input);
+        if (exchange.reply.held) {
+            continue;  // a score report waiting for the other players': answered later
+        }
         const std::string body = Envelope::Serialize(exchange.reply);
         const auto envelope = nlohmann::ordered_json::parse(body, nullptr, false);
         Check(envelope.is_object() && envelope.dump() == body, "backend", "an answer that is no JSON object", input,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,6 +249,29 @@ void BackendSeeds(Corpus corpus) {
                "GET /health HTTP/1.0\r\n\r\n");
 }
 
+// Score reports with the harness's placeholders: an honest one of a match whose seeker lost, and the same with a
+// node raised to a win.
+void MatchResultSeeds(Corpus corpus) {
+    const auto node = [](const std::string& id, int score, bool win) {
+        return nlohmann::json{{"PlayerId", id}, {"PlayerName", "N"}, {"Score", score}, {"IsPlayerWin", win},
+                              {"Gold", 10 + score / 10}};
+    };
+    nlohmann::json report = {{"SenderId", "{p1}"},
+                             {"MatchId", "{match}"},
+                             {"Score", 40},
+                             {"Result", 1},
+                             {"equippedBoosterId", ""},
+                             {"BestScoreId", "{p2}"},
+                             {"SeekerNode", node("{p0}", 30, false)},
+                             {"HiderNodeList", {node("{p2}", 145, true), node("{p3}", 120, true), node("{p1}", 40, false)}}};
+    corpus.Add(report.dump());
+    report["HiderNodeList"][2] = node("{p1}", 120, true);
+    report["Score"] = 120;
+    report["Result"] = 0;
+    corpus.Add(report.dump());
+    corpus.Add(R"({"SenderId":"{p1}","MatchId":"{match}","Score":4294967296,"Result":1})");
+}
+
 void FormSeeds(Corpus corpus) {
     const std::vector<Services::Backend::FormFields::Field> fields = {
         {"Credential", "Peekaroo"}, {"Name", "two words & more"}, {"Empty", ""}, {"UTF-8", "h\xC3\xA9llo"}};
@@ -302,6 +326,7 @@ int main(int argc, char** argv) {
     GameDataDocumentSeeds({root, "gamedata_document"}, data);
     BackendSeeds({root, "backend"});
     FormSeeds({root, "form"});
+    MatchResultSeeds({root, "match_result"});
     StorageSeeds({root, "storage"});
     return 0;
 }

@@ -131,8 +131,9 @@ TEST(Particles, StopActionsAndStoppingALoop) {
         EXPECT_TRUE(particles->IsAlive());
         world.Frames(1);
         ASSERT_EQ(world.runtime.Objects().IsAlive(id), c.alive);
-        if (c.alive)
+        if (c.alive) {
             EXPECT_EQ(object->activeSelf(), c.active);
+        }
     }
 }
 

@@ -237,7 +237,8 @@ TEST_F(BackendDataScenario, GuestPlaysThroughTheGameQueue) {
     ASSERT_NE(steps, nullptr);
     EXPECT_EQ(*steps, (std::vector<std::string>{"step_1", "step_2"}));
 
-    // A room, its match started and the sender's report stored once.
+    // A room, its match started and the sender's report, the whole table of a one-player match, accepted once:
+    // the same report again gets the same answer, another one is refused.
     auto room = Send<NB::CreateRoomBackendRequest>(id, "", "map_01", "char_01");
     ASSERT_TRUE(room.success && room.data && room.data->Id) << room.errorCode.value_or("");
     auto match = Send<NB::StartMatchBackendRequest>(id, *room.data->Id, "round-1");
@@ -245,12 +246,20 @@ TEST_F(BackendDataScenario, GuestPlaysThroughTheGameQueue) {
     NB::ScoreForValidation score;
     score.SenderId = id;
     score.MatchId = *match.data->Id;
-    score.Score = 120;
+    score.Score = 30;  // the seeker's points when time ran out, and 10 + 30 / 10 gold
+    score.Result = NB::ScoreForValidation::MatchResulEnum::Lose;
+    score.BestScoreId = id;
     score.SeekerNode.PlayerId = id;
+    score.SeekerNode.PlayerName = "Host";
+    score.SeekerNode.Score = 30;
+    score.SeekerNode.Gold = 13;
     auto report = Send<NB::SendScoreForValidationBackendRequest>(id, score);
     EXPECT_TRUE(report.success) << report.errorCode.value_or("");
     auto second = Send<NB::SendScoreForValidationBackendRequest>(id, score);
-    EXPECT_FALSE(second.success) << "one report per participant";
+    EXPECT_TRUE(second.success) << "a repeat gets the first answer";
+    score.equippedBoosterId = "booster_scanner_01";
+    auto other = Send<NB::SendScoreForValidationBackendRequest>(id, score);
+    EXPECT_FALSE(other.success) << "one report per participant";
 }
 
 // Requests the backend must refuse, each leaving the stored player as it was.
@@ -371,20 +380,25 @@ TEST_F(BackendDataScenario, SocialEquipmentAndRoomRequestsAgree) {
         checkpoints.push_back("checkpoint_" + std::to_string(i));
     auto tutorial = Send<Korvel::Hushling::NetworkRequest::UpdateTutorialBackendRequest>(id, "tutorial_long", checkpoints);
     EXPECT_TRUE(tutorial.success) << tutorial.errorCode.value_or("");
+    // The other player, who left, has no node; the first seeker's is the blank node the game writes then, and the
+    // host's own report is the table's one node, its majority.
     NB::ScoreForValidation score;
     score.SenderId = id;
     score.MatchId = *match.data->Id;
+    score.Score = 120;  // a hider free at the end, and 10 + 120 / 10 gold
+    score.Result = NB::ScoreForValidation::MatchResulEnum::Win;
     score.BestScoreId = id;
-    score.SeekerNode.PlayerId = id;
-    score.SeekerNode.PlayerName = std::string(200, 'S');
     Korvel::Hushling::Gameplay::ResultPlayerNode hider;
-    hider.PlayerId = other;
-    hider.PlayerName = "Hider";
+    hider.PlayerId = id;
+    hider.PlayerName = std::string(64, 'H');
+    hider.Score = 120;
+    hider.IsPlayerWin = true;
+    hider.Gold = 22;
     score.HiderNodeList.push_back(hider);
     auto report = Send<NB::SendScoreForValidationBackendRequest>(id, score);
     EXPECT_TRUE(report.success) << report.errorCode.value_or("");
     ASSERT_TRUE(report.data && report.data->HiderNodeList && report.data->HiderNodeList->size() == 1);
-    EXPECT_EQ(report.data->HiderNodeList->front().PlayerId, other);
+    EXPECT_EQ(report.data->HiderNodeList->front().PlayerId, id);
 
     auto deleted = Send<NB::DeleteRoomBackendRequest>(id, *room.data->Id);
     EXPECT_TRUE(deleted.success) << deleted.errorCode.value_or("");

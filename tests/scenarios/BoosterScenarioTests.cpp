@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "game/backend/network/BaseResponseModel.h"
+#include "game/backend/network/models/PlayerModel.h"
 #include "game/core/utilities/Guid.h"
+#include "game/core/utilities/json/JsonCodec.h"
 #include "game/devtools/analytics/HushlingAnalyticsHandler.h"
+#include "game/effects/ParitclePoolObject.h"
 #include "game/match/gamedata/BoosterData.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/players/actions/StatusController.h"
@@ -23,6 +27,7 @@
 #include "game/stage/boosters/BoosterType.h"
 #include "game/stage/boosters/DecoyController.h"
 #include "game/stage/boosters/FlashbangController.h"
+#include "game/stage/boosters/IHitboxHandler.h"
 #include "game/stage/boosters/ScannerController.h"
 #include "game/stage/boosters/SecondWindController.h"
 #include "game/stage/clues/ClueController.h"
@@ -109,6 +114,16 @@ int Events(RoomGame& g, int i, const std::string& prefix, const std::string& par
     return count;
 }
 
+// Whether client i shows a puff of booster smoke now.
+bool Smoking(RoomGame& g, int i) {
+    bool smoking = false;
+    g.As(i, [&] {
+        for (auto* effect : Korvel::Engine::Runtime::Current()->FindObjectsOfType<Effects::ParitclePoolObject>())
+            smoking = smoking || (effect->IsRented() && effect->OriginalName().rfind("Smoke", 0) == 0);
+    });
+    return smoking;
+}
+
 // A walkable floor every client adds alike, its top at `center`.y.
 void Floor(RoomGame& g, const Vector3& center, float size) {
     using namespace Korvel::Platform::Navigation;
@@ -126,11 +141,36 @@ void Floor(RoomGame& g, const Vector3& center, float size) {
         });
 }
 
+// A weapon hit box with its catch window open.
+class LiveHitbox final : public Korvel::Engine::Component, public Booster::IHitboxHandler {
+public:
+    bool IsHitboxActivated() const override { return true; }
+};
+
+// Each player owns boosters of every kind, so each use on its user's client reports what is left.
+void SignIn(RoomGame& g, int i) {
+    const std::string id = g.peers[i]->id;
+    const std::string data = R"({"IsSuccess": true, "Data": {"Id": ")" + id + R"(", "Name": ")" + id +
+                             R"(", "Wallet": {}, "InventoryItems": {
+        "booster_scanner_01": {"ItemId": "booster_scanner_01", "Type": "Equipment", "Amount": 3},
+        "booster_decoy_01": {"ItemId": "booster_decoy_01", "Type": "Equipment", "Amount": 2},
+        "booster_flashbang_01": {"ItemId": "booster_flashbang_01", "Type": "Equipment", "Amount": 1},
+        "booster_bloodlust_01": {"ItemId": "booster_bloodlust_01", "Type": "Equipment", "Amount": 4},
+        "booster_secondwind_01": {"ItemId": "booster_secondwind_01", "Type": "Equipment", "Amount": 5}}}})";
+    Korvel::Generic::NetworkBackend::EventResponseModel<NetworkBackend::PlayerModel> answer;
+    std::string error;
+    ASSERT_TRUE(Json::BackendJson::TryRead(std::string_view(data), answer, error)) << error;
+    ASSERT_TRUE(answer.Data.has_value());
+    g.As(i, [&] { RoomGame::Root()->OnUserSignedIn(*answer.Data); });
+}
+
 struct Match {
     RoomGame g;
     Match() {
-        for (int i = 0; i < kClients; ++i)
+        for (int i = 0; i < kClients; ++i) {
             g.As(i, [&] { EXPECT_TRUE(SharedContext::Get<GameData::GameDataManager>()->ParseDocument(kBoosterMatch)); });
+            SignIn(g, i);
+        }
         EXPECT_TRUE(g.StartMatch({"player1", "player2"}, {"player3", "player4"}));
         EXPECT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return g.MatchState(i) == GameplayState::PlayDay1; }); },
                                40));
@@ -151,9 +191,11 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
     Place(g, 3, sky + Vector3(-30, 0, 0));
     g.Frames(30);
 
-    // The scanner: the master's area catches the hider; its sign shows on every client and the use succeeds.
+    // The scanner: the master's area catches the hider; its sign shows on every client and the use succeeds. Its
+    // smoke puffs on every client where it appears and where it goes.
     const Guid scan = Use(g, "player2", "booster_scanner_01");
     ASSERT_TRUE(ArrivedEverywhere<Booster::ScannerActionController>(g, scan));
+    EXPECT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return Smoking(g, i); }); }, 1));
     for (int i = 0; i < kClients; ++i) {
         auto* action = ActionOn<Booster::ScannerActionController>(g, i, scan);
         g.As(i, [&] { EXPECT_EQ(action->Object()->BoosterAgent()->IsLocalBooster(), i == 0) << "client " << i; });
@@ -161,7 +203,9 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
     ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return CopyOf(g, i, "player3")->IsWarningSignShown(); }); },
                            2));
     EXPECT_TRUE(ActionOn<Booster::ScannerActionController>(g, 0, scan)->IsSuccess());
+    EXPECT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return !Smoking(g, i); }); }, 3));
     ASSERT_TRUE(g.RunUntil([&] { return HeldNowhere(g, scan); }, 6));
+    EXPECT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return Smoking(g, i); }); }, 1));
 
     // The decoy: it walks on the master, its pose streams to the others, a seeker's live hit box ends it as a
     // success on every client.
@@ -257,8 +301,8 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
             EXPECT_EQ(status->InjuredSpeedMultiplier(), 1.0f) << "client " << i;
         });
 
-    // A use still running at the result ends there; afterwards every table is empty and each use sent one end
-    // event on its user's client only.
+    // A use still running at the result ends there; afterwards every table is empty and each use sent one use
+    // event (with what its user still owns) and one end event on its user's client only.
     const Guid last = Use(g, "player2", "booster_scanner_01");
     ASSERT_TRUE(ArrivedEverywhere<Booster::ScannerActionController>(g, last));
     g.As(0, [&] { g.peers[0]->gameplay->FinishGameplay(); });
@@ -271,6 +315,15 @@ TEST(BoosterScenario, ScannerDecoyBloodlustAndSecondWindRunAlikeEverywhereAndEnd
     EXPECT_EQ(Events(g, 2, "Gameplay_matchAction_RegularMatchBoosterEnd", "boosterID=booster_secondwind_01"), 1);
     EXPECT_EQ(Events(g, 3, "Gameplay_matchAction_RegularMatchBoosterEnd"), 1);
     EXPECT_EQ(Events(g, 0, "Gameplay_matchAction_RegularMatchBoosterEnd"), 0);
+    const std::string use = "Gameplay_matchAction_RegularMatchBoosterUse";
+    EXPECT_EQ(Events(g, 1, use, "playerRole=seeker boosterID=booster_scanner_01 remainingAmount=3"), 2);
+    EXPECT_EQ(Events(g, 1, use, "boosterID=booster_bloodlust_01 remainingAmount=4"), 1);
+    EXPECT_EQ(Events(g, 1, use), 3);
+    EXPECT_EQ(Events(g, 2, use, "playerRole=hider boosterID=booster_secondwind_01 remainingAmount=5"), 1);
+    EXPECT_EQ(Events(g, 2, use), 1);
+    EXPECT_EQ(Events(g, 3, use, "boosterID=booster_decoy_01 remainingAmount=2"), 1);
+    EXPECT_EQ(Events(g, 3, use), 1);
+    EXPECT_EQ(Events(g, 0, use), 0);
 }
 
 TEST(BoosterScenario, AFlashbangBlindsTheSeekerInSightAndTheBlindingEndsEverywhereAfterTheMasterLeaves) {
@@ -302,6 +355,8 @@ TEST(BoosterScenario, AFlashbangBlindsTheSeekerInSightAndTheBlindingEndsEverywhe
     EXPECT_TRUE(shown[0].empty());
     EXPECT_TRUE(shown[2].empty() && shown[3].empty());
     EXPECT_TRUE(ActionOn<Booster::FlashbangActionController>(g, 1, bang)->IsSuccess());
+    EXPECT_EQ(Events(g, 2, "Gameplay_matchAction_RegularMatchBoosterUse", "boosterID=booster_flashbang_01 remainingAmount=1"),
+              1);
 
     // The master leaves mid-use; the next master ends the use and its object, and the blinding ends with it.
     g.As(0, [&] { Boosters(g, 0)->BoosterEffectActive.Unsubscribe(&shown[0]); });
@@ -312,6 +367,73 @@ TEST(BoosterScenario, AFlashbangBlindsTheSeekerInSightAndTheBlindingEndsEverywhe
     EXPECT_EQ(shown[1], (std::vector<bool>{true, false}));
     for (int i = 1; i < kClients; ++i)
         g.As(i, [&] { Boosters(g, i)->BoosterEffectActive.Unsubscribe(&shown[i]); });
+}
+
+TEST(BoosterScenario, TheNextMasterTakesOverARunningScannerAndAWalkingDecoy) {
+    Match m;
+    RoomGame& g = m.g;
+    // The decoy walks on a floor high above the stage; the seeker's scanner stands by the hider, off that floor.
+    const Vector3 sky(0, 60, 0);
+    Floor(g, sky + Vector3(-10, 0, 10), 12);
+    Place(g, 0, sky + Vector3(30, 0, 0));
+    Place(g, 1, sky);
+    Place(g, 2, sky + Vector3(1.5f, 0, 0));
+    Place(g, 3, sky + Vector3(-10, 0, 10));
+    g.Frames(30);
+    const Guid decoy = Use(g, "player4", "booster_decoy_01");
+    ASSERT_TRUE(ArrivedEverywhere<Booster::DecoyActionController>(g, decoy));
+    const Guid scan = Use(g, "player2", "booster_scanner_01");
+    ASSERT_TRUE(ArrivedEverywhere<Booster::ScannerActionController>(g, scan));
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return CopyOf(g, i, "player3")->IsWarningSignShown(); }); },
+                           2));
+    EXPECT_FALSE(ActionOn<Booster::ScannerActionController>(g, 1, scan)->IsSuccess());
+
+    // The master leaves. The next one arms the scanner, taking the hider already inside as entering.
+    const std::vector<int> rest = {1, 2, 3};
+    g.Client(0).LeaveRoom();
+    int master = -1;
+    ASSERT_TRUE(g.RunUntil(
+        [&] {
+            for (int i : rest)
+                if (g.Client(i).IsMasterClient())
+                    master = i;
+            return master > 0;
+        },
+        3));
+    ASSERT_TRUE(g.RunUntil([&] { return ActionOn<Booster::ScannerActionController>(g, master, scan)->IsSuccess(); },
+                           2));
+    // It walks the decoy, whose pose streams to the others.
+    auto where = [&](int i) {
+        Vector3 at;
+        g.As(i, [&] { at = ActionOn<Booster::DecoyActionController>(g, i, decoy)->Object()->GetPosition(); });
+        return at;
+    };
+    g.Frames(5);
+    const Vector3 handedOver = where(master);
+    g.Frames(45);
+    EXPECT_GT(Vector3::Distance(where(master), handedOver), 0.3f);
+    for (int i : rest)
+        EXPECT_LT(Vector3::Distance(where(i), where(master)), 0.5f) << "client " << i;
+
+    // And it watches for hits: a live hit box on its copy ends the decoy as a success everywhere.
+    g.As(master, [&] {
+        GameObject* box = GameObject::Create("TestHitBox");
+        box->SetTag("HitBox");
+        box->transform().SetPosition(where(master));
+        auto* trigger = box->AddComponent<Korvel::Engine::BoxCollider>();
+        trigger->SetSize(Vector3(3, 3, 3));
+        trigger->SetIsTrigger(true);
+        box->AddComponent<LiveHitbox>();
+    });
+    ASSERT_TRUE(g.RunUntil([&] { return HeldNowhere(g, decoy, rest); }, 3));
+    EXPECT_EQ(Events(g, 3, "Gameplay_matchAction_RegularMatchBoosterEnd", "boosterID=booster_decoy_01 isSuccess=true"),
+              1);
+
+    // When the scanner ends under the new master, the hider's sign goes after the time-out on every client left.
+    ASSERT_TRUE(g.RunUntil([&] { return HeldNowhere(g, scan, rest); }, 6));
+    ASSERT_TRUE(g.RunUntil([&] { return g.All([&](int i) { return !CopyOf(g, i, "player3")->IsWarningSignShown(); },
+                                              rest); },
+                           4));
 }
 
 }  // namespace

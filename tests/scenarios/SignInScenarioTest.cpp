@@ -145,7 +145,6 @@ TEST_F(SignInScenario, AGuestStartsCachesSignsInAndComesBackOnItsOwn) {
             << "the record names the stack's own address";
 
         ASSERT_TRUE(first.StepUntil([] { return SharedContext::Get<Korvel::Hushling::UI::LoginController>(); }));
-        auto* login = SharedContext::Get<Korvel::Hushling::UI::LoginController>();
         // The player presses the login screen's guest button once its panel is in.
         Korvel::Platform::Ui::UiDriver driver(first.runtime);
         ASSERT_TRUE(first.StepUntil([&] {

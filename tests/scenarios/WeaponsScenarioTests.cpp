@@ -229,8 +229,9 @@ TEST(WeaponsScenario, EveryClientSwingsAndShootsAlikeAndTheHitBoxReportsOnlyTheH
     g.Frames(2);
     EXPECT_EQ(HitsSentOn(g, 0, open), 1);
     for (int i = 0; i < kClients; ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(HitsSentOn(g, i, open), 0) << "client " << i;
+        }
         g.As(i, [&] { EXPECT_TRUE(rangedCollision(i)->HiderInHitbox().empty()) << "client " << i; });
     }
 

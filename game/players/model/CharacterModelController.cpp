@@ -1,6 +1,9 @@
 #include "game/players/model/CharacterModelController.h"
 
+#include <cmath>
+
 #include "game/core/assets/AssetManager.h"
+#include "game/core/utilities/CoroutineHelper.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/WeaponData.h"
 #include "game/match/rules/HidingPropController.h"
@@ -8,6 +11,7 @@
 #include "game/players/equipment/EquipmentPreset.h"
 #include "game/players/movement/CharacterMovementController.h"
 #include "game/players/weapons/WeaponController.h"
+#include "platform/render/Renderer.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/GameObject.h"
@@ -19,15 +23,86 @@ namespace Korvel::Hushling::Character {
 HUSHLING_REGISTER_COMPONENT(CharacterModelController, "Korvel.Hushling.Character.CharacterModelController")
 
 void CharacterModelController::Fields(Engine::FieldVisitor& visitor) {
+    ModelController::Fields(visitor);
     visitor("weaponContainer", weaponContainer);
     visitor("hidingObjectContainer", hidingObjectContainer);
+    visitor("dropPoint", dropPoint);
     visitor("characterModelParts", characterModelParts);
+    visitor("warningSign", warningSign);
+    visitor("seekerSign", seekerSign);
+    visitor("ghostSign", ghostSign);
 }
 
 void CharacterModelController::Init(Players::PlayerController* value) {
+    ModelController::Init();
     player.Reset(value);
-    backupLayer = gameObject()->layer();
+    coroutineHelper = Utilities::CoroutineHelper::Get();
+    coroutineHelperLiveness.Reset(coroutineHelper);
+    for (const auto& part : characterModelParts)
+        if (auto* object = part.Get(); object != nullptr && object->activeSelf())
+            AddMeshRenderer(object->GetComponentsInChildren<Platform::Render::Renderer>(false));
     ShowCharacter();
+}
+
+void CharacterModelController::Transparent(bool enable, bool immediate) {
+    TransparentUpdated.Invoke(enable, immediate);
+    if (IsDestroyed())
+        return;
+    ModelController::Transparent(enable, immediate);
+}
+
+void CharacterModelController::ShowSeekerSign(bool isShow) {
+    isSeekerSignShown = isShow;
+    if (auto* sign = seekerSign.Get())
+        sign->SetActive(isShow);
+}
+
+void CharacterModelController::ShowGhostSign(bool isShow) {
+    isGhostSignShown = isShow;
+    if (auto* sign = ghostSign.Get())
+        sign->SetActive(isShow);
+}
+
+bool CharacterModelController::HelperAlive() const {
+    return coroutineHelper != nullptr && coroutineHelperLiveness && !coroutineHelper->IsDestroying();
+}
+
+void CharacterModelController::SetActiveWarningSign(bool isActive, float timeout) {
+    if (!std::isfinite(timeout))
+        timeout = 0;
+    if (coroutineHelper == nullptr) {
+        coroutineHelper = Utilities::CoroutineHelper::Get();
+        coroutineHelperLiveness.Reset(coroutineHelper);
+    }
+    if (!HelperAlive()) {
+        // Without the shared runner (shut-down) the change has nothing to wait on.
+        warningSignRoutine = {};
+        isWarningSignShown = isActive;
+        if (auto* sign = warningSign.Get())
+            sign->SetActive(isActive);
+        return;
+    }
+    warningSignRoutine = coroutineHelper->Restart(
+        warningSignRoutine, WarningSignRoutine(Engine::Ref<CharacterModelController>(this), isActive, timeout));
+}
+
+Engine::Routine CharacterModelController::WarningSignRoutine(Engine::Ref<CharacterModelController> self, bool isActive,
+                                                             float timeout) {
+    co_await Engine::WaitForSeconds{timeout};
+    // The character may have gone while the sign waited: only its liveness record is read then.
+    CharacterModelController* model = self.Get();
+    if (model == nullptr || model->IsDestroyed())
+        co_return;
+    model->warningSignRoutine = {};
+    model->isWarningSignShown = isActive;
+    if (auto* sign = model->warningSign.Get())
+        sign->SetActive(isActive);
+}
+
+void CharacterModelController::OnDestroy() {
+    if (warningSignRoutine && HelperAlive())
+        coroutineHelper->Stop(warningSignRoutine);
+    warningSignRoutine = {};
 }
 
 Engine::Transform* CharacterModelController::HidingObjectContainer() {
@@ -179,20 +254,6 @@ Engine::Task<> CharacterModelController::LoadHidingObjectAsync(std::string name,
     // A prop worn by a standing player carves; one worn while walking would block its own agent.
     auto* movement = player ? player->MovementController() : nullptr;
     prop->SetActiveNavMeshObstacle(movement == nullptr || movement->IsFrozen());
-}
-
-void CharacterModelController::SetMappingLayer(bool isEnter, const std::string& layer) {
-    const int number = isEnter ? Engine::LayerMask::NameToLayer(layer) : backupLayer;
-    if (number < 0) {
-        Engine::Log::Warning("CharacterModelController: no layer \"" + layer + "\"");
-        return;
-    }
-    mappingLayer = isEnter ? layer : std::string();
-    gameObject()->SetLayer(number);
-}
-
-void CharacterModelController::SetBackupLayer() {
-    backupLayer = gameObject()->layer();
 }
 
 }  // namespace Korvel::Hushling::Character

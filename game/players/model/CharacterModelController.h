@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "game/match/view/ModelController.h"
 #include "game/players/weapons/ITransparentNotifier.h"
-#include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Transform.h"
 
@@ -23,26 +24,40 @@ class WeaponController;
 namespace Korvel::Hushling::HidingObject {
 class HidingPropController;
 }
+namespace Korvel::Hushling::Utilities {
+class CoroutineHelper;
+}
 
 namespace Korvel::Hushling::Character {
 
 // What the character shows: its body or the prop a hider hides as (a copy of a prop template under
 // "HidingObjectContainer"), the weapon in its hand (a copy of the loadout's weapon template under
-// "WeaponContainer"), the seeker and warning signs, and the rendering layers inside a building. Main thread only.
-class CharacterModelController : public Engine::Component, public Weapon::ITransparentNotifier {
+// "WeaponContainer"), the seeker, ghost and warning signs, the see-through pulse of its body and the rendering
+// layers inside a building. The warning sign waits on the shared routine runner, so it outlasts a deactivated
+// character; a sign change that comes due after the character went touches nothing. Main thread only.
+class CharacterModelController : public Model::ModelController, public Weapon::ITransparentNotifier {
 public:
     static constexpr const char* WeaponContainerName = "WeaponContainer";
     static constexpr const char* HidingObjectContainerName = "HidingObjectContainer";
 
-    // Editor fields: weaponContainer, hidingObjectContainer (child objects of the character), characterModelParts
-    // (the objects of the body).
+    // Editor fields: those of the model base, weaponContainer, hidingObjectContainer, dropPoint (child objects of
+    // the character), characterModelParts (the objects of the body), warningSign, seekerSign, ghostSign.
     void Fields(Engine::FieldVisitor& visitor) override;
 
     Engine::Ref<Engine::GameObject> weaponContainer;
     Engine::Ref<Engine::GameObject> hidingObjectContainer;
+    Engine::Ref<Engine::GameObject> dropPoint;
     std::vector<Engine::Ref<Engine::GameObject>> characterModelParts;
+    Engine::Ref<Engine::GameObject> warningSign;
+    Engine::Ref<Engine::GameObject> seekerSign;
+    Engine::Ref<Engine::GameObject> ghostSign;
 
+    using ModelController::Init;
+    // The model base set up, the player kept, the renderers of the body's active parts made to fade, the body
+    // shown. A new call starts over with the renderers the body has now.
     void Init(Players::PlayerController* player);
+    // Where the character's boosters are dropped; null when the template has none.
+    Engine::GameObject* DropPoint() const { return dropPoint.Get(); }
     // A copy of the preset's weapon template under the weapon container and its WeaponController; an empty Ref
     // (logged) when the preset has no weapon, the address is unknown or the template has no WeaponController.
     Engine::Task<Engine::Ref<Weapon::WeaponController>> SetupWeapon(
@@ -52,18 +67,18 @@ public:
     // changes, so the weapon in its hand fades with it.
     Engine::Event<bool, bool> TransparentUpdated;
     Engine::Event<bool, bool>& TransparentUpdatedEvent() override { return TransparentUpdated; }
-    void Transparent(bool enable, bool immediate) { TransparentUpdated.Invoke(enable, immediate); }
+    // Raises TransparentUpdated, then pulses the body's see-through effect (or ends it).
+    void Transparent(bool enable, bool immediate) override;
 
     void ShowWeapon(bool isShow);
     bool IsWeaponShown() const { return isWeaponShown; }
-    void ShowSeekerSign(bool isShow) { isSeekerSignShown = isShow; }
+    void ShowSeekerSign(bool isShow);
     bool IsSeekerSignShown() const { return isSeekerSignShown; }
-    void SetActiveWarningSign(bool isActive, float timeout) {
-        isWarningSignShown = isActive;
-        warningSignTimeout = timeout;
-    }
+    // After `timeout` seconds of game time (at the earliest on the next frame) the warning sign is shown or
+    // hidden; a new call replaces a change still waiting. A timeout that is not finite counts as 0.
+    void SetActiveWarningSign(bool isActive, float timeout);
+    // The warning sign as it stands (a change still waiting is not counted).
     bool IsWarningSignShown() const { return isWarningSignShown; }
-    float WarningSignTimeout() const { return warningSignTimeout; }
 
     // A prop is worn.
     bool IsHidingObjectExist() const;
@@ -78,7 +93,7 @@ public:
     const Engine::Task<>& HidingObjectLoading() const { return propLoading; }
     // Body parts hidden, the prop container shown.
     void ShowHidingObject();
-    void ShowGhostSign(bool isShow) { isGhostSignShown = isShow; }
+    void ShowGhostSign(bool isShow);
     bool IsGhostSignShown() const { return isGhostSignShown; }
     // Passed on to the prop's lights and obstacle when a prop is worn.
     void SetActiveHidingObjectLightVfx(bool isDay);
@@ -89,12 +104,13 @@ public:
     void HideAllObject();
     bool IsCharacterShown() const { return isCharacterShown; }
     bool IsHidingObjectShown() const { return isHidingObjectShown; }
-    // Inside a building the character draws on the building's mapping layer; outside on its own again.
-    void SetMappingLayer(bool isEnter, const std::string& mappingLayer);
-    void SetBackupLayer();
-    const std::string& MappingLayer() const { return mappingLayer; }
+protected:
+    void OnDestroy() override;
 
 private:
+    static Engine::Routine WarningSignRoutine(Engine::Ref<CharacterModelController> self, bool isActive,
+                                              float timeout);
+    bool HelperAlive() const;
     Engine::Transform* WeaponContainer();
     Engine::Transform* HidingObjectContainer();
     void SetActiveObjects(bool isBodyShown, bool isPropShown);
@@ -110,10 +126,10 @@ private:
     bool isSeekerSignShown = false;
     bool isGhostSignShown = false;
     bool isWarningSignShown = false;
-    float warningSignTimeout = 0;
     bool isCharacterShown = true;
-    int backupLayer = 0;
-    std::string mappingLayer;
+    Utilities::CoroutineHelper* coroutineHelper = nullptr;
+    Engine::Ref<Engine::Component> coroutineHelperLiveness;
+    Engine::RoutineHandle warningSignRoutine;
 };
 
 }  // namespace Korvel::Hushling::Character

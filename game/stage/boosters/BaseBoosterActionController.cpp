@@ -9,10 +9,12 @@
 #include "game/players/agents/PlayerController.h"
 #include "game/players/builder/PlayerTeamHelper.h"
 #include "game/players/equipment/EquipmentManager.h"
+#include "game/players/model/CharacterModelController.h"
 #include "game/players/stats/CharacterStatsTracker.h"
 #include "game/stage/boosters/BoosterAgentController.h"
 #include "game/stage/boosters/BoosterNetworkData.h"
 #include "game/stage/boosters/BoosterRpcController.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
@@ -43,7 +45,10 @@ BaseBoosterActionController::BaseBoosterActionController(const Utilities::Guid& 
       playerController(player),
       boosterData(std::move(boosterData)),
       boosterActionId(actionId),
-      userId(player != nullptr ? player->PlayerID() : std::string()) {}
+      userId(player != nullptr ? player->PlayerID() : std::string()) {
+    if (player != nullptr && player->ModelController() != nullptr)
+        dropPoint.Reset(player->ModelController()->DropPoint());
+}
 
 BaseBoosterActionController::~BaseBoosterActionController() = default;
 
@@ -121,12 +126,14 @@ void BaseBoosterActionController::SendRpcToDeactivateBooster() {
 }
 
 Engine::Vector3 BaseBoosterActionController::CheckBoosterDropPoint() const {
-    const Engine::Vector3 dropPoint = UserPosition();
+    const Engine::Vector3 user = UserPosition();
+    auto* point = dropPoint.Get();
+    const Engine::Vector3 wanted = point != nullptr ? point->transform().position() : user;
     Platform::Navigation::NavMeshHit hit;
     if (Engine::Runtime::Current() != nullptr &&
-        Platform::Navigation::NavMesh::SamplePosition(dropPoint, hit, tryDropRadius, Platform::Navigation::AllAreas))
+        Platform::Navigation::NavMesh::SamplePosition(wanted, hit, tryDropRadius, Platform::Navigation::AllAreas))
         return hit.position;
-    return dropPoint;
+    return user;
 }
 
 void BaseBoosterActionController::Deactivate(bool isAutoDeactivate) {

@@ -20,6 +20,10 @@ namespace Korvel::Hushling::Network {
 class InstantiateBoosterData;
 }
 
+namespace Korvel::Engine {
+class GameObject;
+}
+
 namespace Korvel::Hushling::Booster {
 
 class BaseBoosterObjectController;
@@ -55,7 +59,8 @@ public:
                                           const Engine::Quaternion& rotation);
     // The early end to every client, through the agent's endpoint once the kind has it.
     virtual void SendRpcToDeactivateBooster();
-    // The nearest navigation-mesh point within tryDropRadius of the drop point, else the user's position.
+    // The nearest navigation-mesh point within tryDropRadius of the user's drop point (the user's own position when
+    // its character has none, or it went), else the user's position.
     virtual Engine::Vector3 CheckBoosterDropPoint() const;
     virtual void DeactivateBooster(bool isAutoDeactivate);
 
@@ -90,6 +95,8 @@ protected:
     Engine::Ref<Players::PlayerController> playerController;
     std::shared_ptr<const GameData::BoosterData> boosterData;
     Engine::Ref<BoosterRpcController> rpcController;
+    // The user's drop point, read from its character at creation.
+    Engine::Ref<Engine::GameObject> dropPoint;
     float remainingBoosterTime = 0;
     Utilities::Guid boosterActionId;
     bool isPause = false;

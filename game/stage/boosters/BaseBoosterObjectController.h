@@ -5,6 +5,7 @@
 
 #include "game/stage/boosters/BoosterNetworkData.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 
 namespace Korvel::Hushling::Booster {
@@ -12,7 +13,9 @@ namespace Korvel::Hushling::Booster {
 class BoosterAgentController;
 
 // The visible part of one booster use: the component on the root of a booster object template (addressed by the
-// booster's prefab name), built under the use's booster agent on every client. Its pose is the agent's.
+// booster's prefab name), built under the use's booster agent on every client. Its pose is the agent's. Before its
+// first frame it plays its creation effect where it stands, and when it is destroyed its destruction effect where it
+// stood. Kinds that override Start or OnDestroy call this class's own.
 class BaseBoosterObjectController : public Engine::Component {
 public:
     // The agent calls it right after building the object.
@@ -33,6 +36,18 @@ public:
     virtual std::string destroyVfxReferenceName() const { return ""; }
     // Ends the object: its agent is destroyed on every client by the client that controls it.
     virtual void Deactivate();
+
+    // Plays the pooled effect `name` at the world `position` on `layer`: a copy rented from the match's booster
+    // effect loader. The shared routine helper waits for the load, so the effect outlives the object that asked for
+    // it. An empty name, no running match (or one that ends during the load) or a failed load plays nothing.
+    // `nextFrame` rents the copy a frame later at the earliest (an object that is being destroyed may be going with
+    // its whole scene).
+    static void InstantiateParticle(const std::string& name, const Engine::Vector3& position, int layer,
+                                    bool nextFrame = false);
+
+protected:
+    void Start() override;
+    void OnDestroy() override;
 
 private:
     Engine::Ref<BoosterAgentController> boosterAgent;

@@ -24,7 +24,10 @@ public:
     std::string SourceId() const;
 
 protected:
-    void OnDestroy() override { StopClue(); }
+    void OnDestroy() override {
+        StopClue();
+        BaseBoosterObjectController::OnDestroy();
+    }
 
 private:
     Stage::ClueController* GetController();

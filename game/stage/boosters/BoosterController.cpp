@@ -1,6 +1,7 @@
 #include "game/stage/boosters/BoosterController.h"
 
 #include "game/core/utilities/SharedContext.h"
+#include "game/effects/VfxLoader.h"
 #include "game/match/gamedata/BoosterData.h"
 #include "game/match/gameplay/GameplayController.h"
 #include "game/players/input/InputController.h"
@@ -230,7 +231,17 @@ void BoosterController::OnResultState(const std::string& /*stageId*/,
         Compact();
 }
 
+Effects::VfxLoader* BoosterController::EffectLoader() {
+    if (isDisposed)
+        return nullptr;
+    if (!vfxLoader)
+        vfxLoader = std::make_unique<Effects::VfxLoader>();
+    return vfxLoader.get();
+}
+
 void BoosterController::Dispose() {
+    isDisposed = true;
+    vfxLoader.reset();
     Unsubscribe();
     for (auto& entry : activatedBooster)
         entry.removed = true;

@@ -12,6 +12,9 @@
 namespace Korvel::Hushling::Gameplay {
 class GameplayResultObjective;
 }
+namespace Korvel::Hushling::Effects {
+class VfxLoader;
+}
 
 namespace Korvel::Hushling::GameData {
 class BoosterData;
@@ -73,8 +76,14 @@ public:
 
     void Subscribe();
     void Unsubscribe();
-    // The match ends: the table is emptied without ending the uses (their objects go with the match scene).
+    // The match ends: the table is emptied without ending the uses (their objects go with the match scene), and
+    // the booster objects' effect templates are let go.
     void Dispose();
+    bool IsDisposed() const { return isDisposed; }
+
+    // The loader of the booster objects' pooled effects, shared by the match's uses so each address loads once per
+    // match; null once the match has ended.
+    Effects::VfxLoader* EffectLoader();
 
     // The live action of that id, or null.
     BaseBoosterActionController* GetAction(const Utilities::Guid& actionId) const;
@@ -103,6 +112,8 @@ private:
     std::vector<Entry> activatedBooster;
     int walking = 0;
     std::set<Utilities::Guid> localEffects;
+    std::unique_ptr<Effects::VfxLoader> vfxLoader;
+    bool isDisposed = false;
 };
 
 }  // namespace Korvel::Hushling::Booster

@@ -103,6 +103,7 @@ void FlashbangController::OnDestroy() {
     auto* gameplay = SharedContext::Get<Gameplay::GameplayController>();
     if (gameplay != nullptr && gameplay->GetBoosterController() != nullptr)
         gameplay->GetBoosterController()->EndBoosterEffect(&BoosterType::Flashbang, boosterActionId);
+    BaseBoosterObjectController::OnDestroy();
 }
 
 const BoosterType& FlashbangActionController::Type() const {

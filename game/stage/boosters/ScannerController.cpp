@@ -7,10 +7,12 @@
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/BoosterData.h"
 #include "game/match/gamedata/GameDataManager.h"
+#include "game/players/agents/PlayerController.h"
 #include "game/stage/boosters/BoosterAgentController.h"
 #include "game/stage/boosters/BoosterNetworkData.h"
 #include "game/stage/boosters/BoosterRpcController.h"
 #include "game/stage/boosters/BoosterType.h"
+#include "game/stage/boosters/DecoyController.h"
 #include "game/stage/boosters/IScannerHandler.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
@@ -42,7 +44,7 @@ void ScannerCollisionController::Init(float timeout, std::function<void()> callb
         Subscribe();
         for (auto& object : inside)
             if (auto* live = object.Get())
-                TargetTriggerArea(live, true);
+                TakeOver(live);
         return;
     }
     if (helper != nullptr)
@@ -80,6 +82,26 @@ void ScannerCollisionController::TargetTriggerArea(Engine::GameObject* object, b
         return;
     const bool caught = handler->SetTriggerScannerArea(isEnter, isEnter ? 0.0f : warningSignTimeout);
     SetTargetEnterArea(handler, isEnter);
+    if (caught && onTrickSuccess)
+        onTrickSuccess();
+}
+
+void ScannerCollisionController::TakeOver(Engine::GameObject* object) {
+    auto* handler = object->GetComponentInParent<IScannerHandler>();
+    if (handler == nullptr)
+        return;
+    // Every client holds the scan counts the masters sent; a count above zero is the previous master's entry.
+    auto* player = dynamic_cast<Players::PlayerController*>(handler);
+    auto* decoy = dynamic_cast<DecoyController*>(handler);
+    const int counted = player != nullptr ? player->TriggerScannerCount()
+                        : decoy != nullptr ? decoy->TriggerScannerCount()
+                                           : 0;
+    if (counted <= 0) {
+        TargetTriggerArea(object, true);
+        return;
+    }
+    SetTargetEnterArea(handler, true);
+    const bool caught = player != nullptr ? player->IsScannerTarget() : decoy != nullptr;
     if (caught && onTrickSuccess)
         onTrickSuccess();
 }

@@ -29,7 +29,9 @@ public:
     void Fields(Engine::FieldVisitor& visitor) override;
     Engine::Ref<Utilities::ColliderTrigger3DHelper> colliderHelper;
 
-    // Arms the area. A master that takes over a running scanner takes what is inside already as entering.
+    // Arms the area. A master that takes over a running scanner takes over what is inside already: what the
+    // previous master already counted in (its sign is on everywhere) is kept without counting it again, so the
+    // scanner's end releases it once; anything else inside is taken as entering.
     void Init(float timeout, std::function<void()> onTrickSuccess, bool takeThoseInside = false);
     void Subscribe();
     void Unsubscribe();
@@ -46,6 +48,7 @@ protected:
 private:
     void OnEntered(Engine::GameObject* object) { TargetTriggerArea(object, true); }
     void OnExited(Engine::GameObject* object) { TargetTriggerArea(object, false); }
+    void TakeOver(Engine::GameObject* object);
 
     std::vector<Engine::Ref<Engine::Component>> targetEnterArea;
     bool isSubscribed = false;

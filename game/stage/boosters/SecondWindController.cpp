@@ -78,6 +78,7 @@ void SecondWindController::OnDestroy() {
     if (auto* player = playerController.Get())
         if (auto* status = player->GetStatusController())
             status->ResetStatusCondition();
+    BaseBoosterObjectController::OnDestroy();
 }
 
 const BoosterType& SecondWindActionController::Type() const {
