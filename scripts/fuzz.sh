@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-harnesses=(wire protocol gamedata_record gamedata_document backend form storage hub)
+harnesses=(wire protocol gamedata_record gamedata_document backend form storage hub match_result)
 if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
   echo "usage: $0 HARNESS|all SECONDS   (harnesses: ${harnesses[*]})" >&2
   exit 2

@@ -93,6 +93,19 @@ def component(kind, **fields):
     return entry
 
 
+# What the window draws of a solid: a box of its collider's size in a plain colour, on its owner's layer.
+COLOURS = {"Environment": [0.42, 0.36, 0.27, 1.0], "Ground": [0.33, 0.52, 0.28, 1.0],
+           "Occluder": [0.55, 0.30, 0.22, 1.0]}
+
+
+def look(layer, size):
+    return {"name": "Look", "layer": layer, "scale": list(size),
+            "components": [component("Korvel.Platform.Render.MeshFilter", mesh="box"),
+                           component("Korvel.Platform.Render.MeshRenderer", materials=[{
+                               "name": layer, "shader": "Universal Render Pipeline/Lit",
+                               "colors": {"_BaseColor": COLOURS[layer]}}])]}
+
+
 def obstacle(name, size):
     x, y, z = size
     return {
@@ -103,6 +116,7 @@ def obstacle(name, size):
                 component("Korvel.Engine.BoxCollider", size=[x, y, z]),
                 component(NS + "NavMeshBoxTag", size=[x, y, z]),
             ],
+            "children": [look("Environment", size)],
         }],
     }
 
@@ -140,7 +154,8 @@ def area(name, circle, rectangle):
         "children": [
             {"name": "Floor", "layer": "Ground", "position": [0, -0.1, 0],
              "components": [component("Korvel.Engine.BoxCollider", size=[8, 0.2, 8]),
-                            component(NS + "NavMeshBoxTag", size=[8, 0.2, 8])]},
+                            component(NS + "NavMeshBoxTag", size=[8, 0.2, 8])],
+             "children": [look("Ground", [8, 0.2, 8])]},
             {"name": "SpawnPoints",
              "components": [component(NS + "SpawnPointController",
                                       seekerSpawnPoints=[f"SpawnPoints/Seeker{i}" for i in range(len(SEEKER_POINTS))],
@@ -178,6 +193,7 @@ def building(position, size):
                 component("Korvel.Engine.BoxCollider", size=[x, 0.3, z]),
                 component("Korvel.Hushling.Transparent.TransparentObjectController", transparentCollider="Shack/Roof"),
             ],
+            "children": [look("Occluder", [x, 0.3, z])],
         }],
     }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "game/devtools/input/ScriptedInputSource.h"
+#include "game/devtools/script/ScriptedRun.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
@@ -100,6 +101,29 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
                 return std::nullopt;
             }
             options.inputScript = text.str();
+        } else if (a == "--script") {
+            const std::string* v = value("--script");
+            if (v == nullptr)
+                return std::nullopt;
+            std::ifstream file(*v, std::ios::binary);
+            std::ostringstream text;
+            text << file.rdbuf();
+            if (!file) {
+                error = "--script: cannot read '" + *v + "'";
+                return std::nullopt;
+            }
+            Hushling::DevTools::RunScript script;
+            std::string why;
+            if (!Hushling::DevTools::RunScript::TryParse(text.str(), script, why)) {
+                error = "--script: '" + *v + "': " + why;
+                return std::nullopt;
+            }
+            options.runScript = text.str();
+        } else if (a == "--report") {
+            const std::string* v = value("--report");
+            if (v == nullptr)
+                return std::nullopt;
+            options.reportPath = *v;
         } else if (a == "--scene") {
             const std::string* v = value("--scene");
             if (v == nullptr)
@@ -108,12 +132,18 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
         } else {
             error = "unknown option '" + a +
                     "' (options: --headless, --frames N, --data DIR, --fast, --scene NAME, --services URL, "
-                    "--window WxH, --screenshot FILE, --input-script FILE)";
+                    "--window WxH, --screenshot FILE, --input-script FILE, --script FILE, --report FILE)";
             return std::nullopt;
         }
     }
-    if (!options.screenshotPath.empty() && (options.headless || !options.frames || *options.frames < 1)) {
-        error = "--screenshot FILE needs the window and --frames N (the last frame is written)";
+    if (!options.runScript.empty() && !options.inputScript.empty()) {
+        error = "--script FILE holds the match steps itself: give it or --input-script FILE, not both";
+        return std::nullopt;
+    }
+    if (!options.screenshotPath.empty() &&
+        (options.headless || (options.runScript.empty() && (!options.frames || *options.frames < 1)))) {
+        error = "--screenshot FILE needs the window and --frames N (the last frame is written) or --script FILE "
+                "(the frame its quit step is reached on)";
         return std::nullopt;
     }
     return options;
@@ -144,6 +174,20 @@ int RunGameLoop(const GameLoopOptions& options) {
         Engine::GameObject* holder = Engine::GameObject::Create("ScriptedInput");
         Engine::Object::DontDestroyOnLoad(holder);
         holder->AddComponent<Hushling::DevTools::ScriptedInputSource>()->SetScript(std::move(script));
+    }
+    // A run with a script or a report follows the game's flow from the first frame, across scene loads.
+    auto runOutcome = std::make_shared<Hushling::DevTools::RunOutcome>();
+    const bool pictureAtQuit = !options.screenshotPath.empty() && !options.runScript.empty() && !options.frames;
+    runOutcome->programQuits = pictureAtQuit;
+    if (!options.runScript.empty() || !options.reportPath.empty()) {
+        Hushling::DevTools::RunScript script;
+        std::string why;
+        if (!options.runScript.empty())
+            Hushling::DevTools::RunScript::TryParse(options.runScript, script, why);
+        Engine::GameObject* holder = Engine::GameObject::Create("ScriptedRun");
+        Engine::Object::DontDestroyOnLoad(holder);
+        holder->AddComponent<Hushling::DevTools::ScriptedRun>()->Begin(std::move(script), options.reportPath,
+                                                                       runOutcome);
     }
     std::unique_ptr<Platform::Window::GameWindow> window;
     if (!options.headless) {
@@ -183,10 +227,15 @@ int RunGameLoop(const GameLoopOptions& options) {
         int fps = runtime.targetFrameRate > 0 ? runtime.targetFrameRate : DefaultFrameRate;
         if (simulated)
             simulated->Advance(1.0 / fps);
-        if (window && !options.screenshotPath.empty() && frame + 1 == *options.frames)
+        if (window && !options.screenshotPath.empty() && options.frames && frame + 1 == *options.frames)
+            window->RequestScreenshot(options.screenshotPath);
+        const bool quitAfterFrame = runOutcome->quitDue;
+        if (quitAfterFrame && window)
             window->RequestScreenshot(options.screenshotPath);
         runtime.Step();
         ++frame;
+        if (quitAfterFrame)
+            runtime.Quit();
         if (boot && boot->isDone()) {
             if (boot->failed()) {
                 Engine::Log::Error("Could not load the boot scene '" + options.bootScene + "'");
@@ -211,10 +260,16 @@ int RunGameLoop(const GameLoopOptions& options) {
         }
     }
     Engine::Log::Info("Hushling stopped after " + std::to_string(frame) + " frames");
+    if (runOutcome->failed && exitCode == 0)
+        exitCode = 1;
     if (!options.screenshotPath.empty() && !window->screenshotWritten() && exitCode == 0) {
-        if (window->screenshotError().empty())
-            Engine::Log::Error("The game stopped before frame " + std::to_string(*options.frames) +
-                               ": no screenshot written");
+        if (window->screenshotError().empty()) {
+            if (options.frames)
+                Engine::Log::Error("The game stopped before frame " + std::to_string(*options.frames) +
+                                   ": no screenshot written");
+            else
+                Engine::Log::Error("The script did not reach its quit step: no screenshot written");
+        }
         exitCode = 1;
     }
     // The mixer lets go of the device before the window closes the display.

@@ -20,10 +20,15 @@ struct GameLoopOptions {
     int windowWidth = 1280;
     int windowHeight = 720;
     bool windowSizeGiven = false;
-    // A PNG of the last of --frames frames is written here (needs the window).
+    // A PNG of the last of --frames frames, or with --script of the frame its "quit" step is reached on, is written
+    // here (needs the window).
     std::string screenshotPath;
     // The match steps of --input-script FILE (checked when the options are read), played for this client's player.
     std::string inputScript;
+    // The text of --script FILE (checked when the options are read): the flow and match steps of a headless run.
+    std::string runScript;
+    // JSON lines of what happens (--report FILE).
+    std::string reportPath;
 };
 
 // Parses the command line; on failure returns nullopt and writes the reason to `error`.

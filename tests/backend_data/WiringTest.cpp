@@ -31,10 +31,13 @@ TEST(BackendWiring, ServicesAddressForms) {
         bool accepted;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:5000", true}, {"https://stack.local:443/", true}, {"", true},
-        {"127.0.0.1:5000", false},       {"http://127.0.0.1", false},       {"http://:5000", false},
-        {"http://a b:5000", false},      {"http://h:0", false},              {"http://h:65536", false},
-        {"http://h:12ab", false},
+        {"http://127.0.0.1:5000", true},  {"http://127.0.0.1:5000/", true}, {"", true},
+        {"127.0.0.1:5000", false},        {"http://127.0.0.1", false},      {"http://:5000", false},
+        {"http://a b:5000", false},       {"http://127.0.0.1:0", false},    {"http://127.0.0.1:65536", false},
+        {"http://127.0.0.1:12ab", false},
+        // Only the loopback stack over plain HTTP: another host, a name for this one, or TLS is refused.
+        {"https://127.0.0.1:443", false}, {"http://localhost:5000", false}, {"http://10.0.0.7:5000", false},
+        {"http://127.0.0.2:5000", false}, {"http://127.0.0.1.evil:5000", false}, {"http://0.0.0.0:5000", false},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -220,8 +220,9 @@ TEST_F(HubScenario, FourGamesQueueGetOneRoomOverTheHubAndAClosedOneReconnectsAnd
                std::vector<std::string>{closed.ConnectionId()};
     }));
     for (size_t i = 0; i < clients.size(); ++i) {
-        if (i != 2)
+        if (i != 2) {
             EXPECT_TRUE(clients[i]->updateSignalR.empty());
+        }
     }
 
     ASSERT_TRUE(QueueAll()) << "the next push reaches the reconnected game too";

@@ -81,11 +81,17 @@ public:
     fs::path dataFolder;
     std::unique_ptr<Korvel::Services::Stack::ServiceStack> services;
     RoomTesting::Match match;
+    bool udp = false;
+    // The real-clock runtimes of a game over UDP; they outlive the peers that follow their logs.
+    std::vector<std::unique_ptr<Engine::Runtime>> ownRuntimes;
     std::vector<std::unique_ptr<Peer>> peers;
 
     using Adjust = std::function<void(nlohmann::ordered_json& gameInfo)>;
 
-    LobbyGame(int count, int roomSize, float countdown = 3.0f, const Adjust& adjust = {}) {
+    // `udp`: the stack's own room server over loopback UDP, each client on the real clock, instead of the loopback
+    // room service on the manual clock.
+    LobbyGame(int count, int roomSize, float countdown = 3.0f, const Adjust& adjust = {}, bool udp = false)
+        : udp(udp) {
         static int made = 0;
         dataFolder = fs::temp_directory_path() /
                      ("hushling-lobby-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
@@ -105,7 +111,7 @@ public:
         std::ofstream(dataFolder / "hushling-gamedata.json") << document.dump();
 
         Korvel::Services::Stack::ServiceStackSettings settings;
-        settings.startRoomServer = false;
+        settings.startRoomServer = udp;
         settings.deployment.dataFolder = dataFolder.string();
         settings.logger = [](auto, std::string_view) {};
         services = std::make_unique<Korvel::Services::Stack::ServiceStack>(settings);
@@ -114,13 +120,23 @@ public:
         FireBaseRemoteConfig::RemoteConfigController::SetServicesAddress(services->Addresses().backendBaseUrl, error);
         match.dataDirectory = HUSHLING_DATA_DIR;
         for (int i = 0; i < count; ++i) {
-            auto& process = match.Add();
+            Engine::Runtime* runtime = nullptr;
+            if (udp) {
+                Engine::RuntimeOptions options;
+                options.dataDirectory = HUSHLING_DATA_DIR;
+                options.echoLog = false;
+                ownRuntimes.push_back(
+                    std::make_unique<Engine::Runtime>(std::make_shared<Engine::RealClock>(), options));
+                runtime = ownRuntimes.back().get();
+            } else {
+                runtime = match.Add().runtime.get();
+            }
             auto peer = std::make_unique<Peer>();
-            peer->runtime = process.runtime.get();
-            peer->log = std::make_unique<Engine::LogCapture>(process.runtime->Logs());
+            peer->runtime = runtime;
+            peer->log = std::make_unique<Engine::LogCapture>(runtime->Logs());
             peers.push_back(std::move(peer));
-            Engine::Runtime::Scope scope(*process.runtime);
-            process.runtime->Scenes().LoadSceneAsync("InitialLoading");
+            Engine::Runtime::Scope scope(*runtime);
+            runtime->Scenes().LoadSceneAsync("InitialLoading");
         }
         EXPECT_TRUE(RunUntil([&] { return All([&](int i) { return AppState(i) == GameStateType::Login; }); }, 60));
         Frames(2);
@@ -175,11 +191,25 @@ public:
     // One frame of every client. The backend answers in real time: each frame leaves it a millisecond.
     void Frames(int n) {
         for (int k = 0; k < n; ++k) {
-            match.Frame(kFrame);
+            if (udp) {
+                for (auto& runtime : ownRuntimes) {
+                    Engine::Runtime::Scope scope(*runtime);
+                    runtime->Step();
+                }
+            } else {
+                match.Frame(kFrame);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     bool RunUntil(const std::function<bool()>& done, double seconds) {
+        if (udp) {
+            // The clients run on the real clock: the bound is real time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                Frames(1);
+            return done();
+        }
         for (double t = 0; t < seconds && !done(); t += kFrame)
             Frames(1);
         return done();
@@ -258,7 +288,8 @@ private:
             GameController* root = Root();
             root->OnUserSignedIn(*model);
             EXPECT_TRUE(root->GetStateController()->ChangeState(static_cast<int>(GameStateType::MainMenu)));
-            RavoDuzazMatchController::Get()->devAppId = RoomTesting::kAppId;
+            RavoDuzazMatchController::Get()->devAppId =
+                udp ? services->Addresses().applicationId : std::string(RoomTesting::kAppId);
             root->GetErrorMessageController()->OnShowErrorMessage.Subscribe(
                 peer, [peer](const ErrorMessage::ErrorMessageDetails& d) { peer->errors.push_back(d.errorCode); });
             auto* lobby = root->GetLobbyController();

@@ -89,6 +89,24 @@ TEST(LobbyScenario, FourGuestsQuickMatchIntoOneRoomAndStartTheMatch) {
     });
 }
 
+// Over the stack's own room server (UDP, each client on the real clock) the room client exists only once the game
+// first connects, after the boot scene's relay was enabled: the match still starts on both clients, teams and all.
+TEST(LobbyScenario, TwoGuestsOverUdpStartAMatch) {
+    LobbyGame game(2, 2, 1.0f, {}, true);
+    game.PrivateRoom({0, 1});
+    game.ReadyAll({0, 1});
+    game.As(0, [&] { game.Room(0)->SetMatchReadyToStart(true); });
+    ASSERT_TRUE(game.RunUntil([&] { return game.All([&](int i) { return !game.peers[i]->stages.empty(); }); }, 15))
+        << game.peers[0]->Lines("RoomController") << game.peers[1]->Lines("RoomController");
+    for (int i = 0; i < game.Count(); ++i) {
+        EXPECT_EQ(game.peers[i]->stages, std::vector<std::string>{"random_stage_2x3"});
+        EXPECT_TRUE(game.peers[i]->errors.empty()) << game.peers[i]->errors.front();
+    }
+    EXPECT_TRUE(game.RunUntil([&] {
+        return game.All([&](int i) { return game.AppState(i) == GameStateType::GamePlaying; });
+    }, 10));
+}
+
 // A private room is found by its code only: a wrong code is refused, the right one joins, and a full room refuses
 // one more.
 TEST(LobbyScenario, PrivateRoomByCodeWrongCodeAndFullRoom) {

@@ -162,6 +162,30 @@ TEST(RoomRules, AJoinerDuringTheCountdownCancelsItQuietly) {
     }
 }
 
+// A host that presses ready the moment its room exists stays ready: the late echo of its own "PlayerInfo" does
+// not undo it, nor does a joiner's entry.
+TEST(RoomRules, AHostReadyAtOnceStaysReady) {
+    LobbyGame game(2, 2);
+    game.Do(0, [](LobbyController& lobby) {
+        lobby.SetPrivateRoom(true);
+        lobby.CreateRoom();
+    });
+    ASSERT_TRUE(game.RunUntil([&] { return game.InRoom(0) && !game.Room(0)->GetRoomId().empty(); }, 20));
+    game.As(0, [&] { game.Room(0)->SetReadyToStart(true); });
+    game.Frames(30);
+    EXPECT_TRUE(game.Room(0)->IsLocalPlayerReady());
+    const std::string code = game.Room(0)->GetRoomId();
+    game.Do(1, [&](LobbyController& lobby) { lobby.JoinRoom(code); });
+    ASSERT_TRUE(game.RunUntil([&] { return game.Room(1)->GetPlayerAmount() == 2; }, 20));
+    game.Frames(30);
+    for (int i : {0, 1}) {
+        const auto* host = Entry(game.MatchOf(i)->CurrentRoomInfo(),
+                                 Korvel::Platform::Rooms::RoomNetwork::Of(*game.peers[0]->runtime).Client()->LocalActorNumber());
+        ASSERT_NE(host, nullptr) << i;
+        EXPECT_TRUE(host->IsReady) << "client " << i << "'s copy";
+    }
+}
+
 // Too few unpaused players for the game data's minimum: the draw fails with PlayersNotEnough and "2000213".
 TEST(RoomRules, TheSeekerDrawNeedsEnoughUnpausedPlayers) {
     LobbyGame game(3, 4, 3.0f, [](nlohmann::ordered_json& info) { info["min_player_per_room"] = 3; });

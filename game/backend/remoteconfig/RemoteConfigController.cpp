@@ -124,14 +124,12 @@ bool RemoteConfigController::SetServicesAddress(std::string_view url, std::strin
         CurrentServicesAddress().clear();
         return true;
     }
+    // The stack binds to the loopback address only and speaks plain HTTP: any other host would send the player's
+    // token and the private-room password in clear to another machine.
     std::string_view rest = url;
-    std::string scheme;
-    if (rest.rfind("http://", 0) == 0) {
-        scheme = "http://";
-    } else if (rest.rfind("https://", 0) == 0) {
-        scheme = "https://";
-    } else {
-        error = "the services address must start with http:// or https://";
+    const std::string scheme = "http://";
+    if (rest.rfind(scheme, 0) != 0) {
+        error = "the services address must start with http:// (the local stack speaks plain HTTP)";
         return false;
     }
     rest.remove_prefix(scheme.size());
@@ -143,11 +141,10 @@ bool RemoteConfigController::SetServicesAddress(std::string_view url, std::strin
         return false;
     }
     const std::string_view host = rest.substr(0, colon), port = rest.substr(colon + 1);
-    for (char c : host)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) {
-            error = "the services address's host may hold letters, digits, '.' and '-' only";
-            return false;
-        }
+    if (host != "127.0.0.1") {
+        error = "the services address's host must be 127.0.0.1: the local stack serves this machine only";
+        return false;
+    }
     int number = 0;
     for (char c : port) {
         if (c < '0' || c > '9' || port.size() > 5) {

@@ -92,8 +92,8 @@ public:
     // The key of the environment record of `appVersion` ("1.2.0" -> "release_game_config_1_2_0").
     std::string EnvironmentKey(std::string_view appVersion) const;
 
-    // "http(s)://host:port" of the remote-configuration service for every controller made from now on; "" goes
-    // back to the default, the embedded stack. False, with `error`, for any other form.
+    // "http://127.0.0.1:port" of the local stack's remote configuration for every controller made from now on; ""
+    // goes back to the default, the embedded stack. False, with `error`, for any other form or host.
     static bool SetServicesAddress(std::string_view url, std::string& error);
     // The configured address; with none, the embedded stack's, which the first call starts in-process.
     static std::string ServicesAddress();

@@ -120,6 +120,80 @@ void HushlingAnalyticsHandler::SendMatchEndRegularMatchSeeker(const MatchEndRegu
              " BoosterSuccessCount=" + std::to_string(p.BoosterSuccessCount) +
              " AverageFPS=" + std::to_string(p.AverageFPS) + " IsResultMissMatch=" + Flag(p.IsResultMissMatch),
          "SendMatchEndRegularMatchSeeker");
+const char* RoomType(bool isPrivate) {
+    return isPrivate ? "private" : "public";
+}
+std::string RoomFields(const std::string& roomId, bool isPrivate, int priority, int waiting) {
+    return " roomID=" + roomId + " roomType=" + RoomType(isPrivate) + " roomMatchmakingPriority=" +
+           std::to_string(priority) + " roomWaitingTime=" + std::to_string(waiting);
+}
+}  // namespace
+
+void HushlingAnalyticsHandler::SendMatchMakingStart(int queueAhead, int matchMakingPriority) {
+    Send("PreGameplay_matchmaking_matchmakingStart queueAhead=" + std::to_string(queueAhead) +
+             " matchmakingPriority=" + std::to_string(matchMakingPriority),
+         "SendMatchMakingStart");
+}
+
+void HushlingAnalyticsHandler::SendMatchMakingSuccess(int waitingTime) {
+    Send("PreGameplay_matchmaking_matchmakingSuccess waitingTime=" + std::to_string(waitingTime),
+         "SendMatchMakingSuccess");
+}
+
+void HushlingAnalyticsHandler::SendMatchMakingFail(int waitingTime) {
+    Send("PreGameplay_matchmaking_matchmakingFail waitingTime=" + std::to_string(waitingTime), "SendMatchMakingFail");
+}
+
+void HushlingAnalyticsHandler::SendMatchMakingLobbyCreated(const std::string& roomId, bool isPrivate,
+                                                           int matchMakingPriority) {
+    Send("PreGameplay_matchmaking_lobbyCreated roomID=" + roomId + " roomType=" + RoomType(isPrivate) +
+             " matchmakingPriority=" + std::to_string(matchMakingPriority),
+         "SendMatchMakingLobbyCreated");
+}
+
+void HushlingAnalyticsHandler::SendMatchMakingJoinLobby(const std::string& roomId, bool isPrivate, bool isMatchMaking,
+                                                        int playerCount) {
+    Send("PreGameplay_matchmaking_joinLobby roomID=" + roomId + " roomType=" + RoomType(isPrivate) +
+             " joinType=" + (isMatchMaking ? "matchmaking" : "manual") + " playerCount=" + std::to_string(playerCount),
+         "SendMatchMakingJoinLobby");
+}
+
+void HushlingAnalyticsHandler::SendLobbyRoomCreate(const std::string& roomId, bool isPrivate,
+                                                   int roomMatchMakingPriority) {
+    Send("PreGameplay_lobbyRoom_lobbyCreate roomID=" + roomId + " roomType=" + RoomType(isPrivate) +
+             " roomMatchmakingPriority=" + std::to_string(roomMatchMakingPriority),
+         "SendLobbyRoomCreate");
+}
+
+void HushlingAnalyticsHandler::SendLobbyRoomExit(const std::string& roomId, bool isPrivate,
+                                                 int roomMatchMakingPriority, int roomWaitingTime) {
+    Send("PreGameplay_lobbyRoom_lobbyExit" + RoomFields(roomId, isPrivate, roomMatchMakingPriority, roomWaitingTime),
+         "SendLobbyRoomExit");
+}
+
+void HushlingAnalyticsHandler::SendLobbyRoomDestroy(const std::string& roomId, bool isPrivate,
+                                                    int roomMatchMakingPriority, int roomWaitingTime) {
+    Send("PreGameplay_lobbyRoom_lobbyDestroy" + RoomFields(roomId, isPrivate, roomMatchMakingPriority, roomWaitingTime),
+         "SendLobbyRoomDestroy");
+}
+
+void HushlingAnalyticsHandler::SendLobbyRoomStart(const std::string& roomId, bool isPrivate,
+                                                  int roomMatchMakingPriority, int roomWaitingTime) {
+    Send("PreGameplay_lobbyRoom_matchStart" + RoomFields(roomId, isPrivate, roomMatchMakingPriority, roomWaitingTime),
+         "SendLobbyRoomStart");
+}
+
+void HushlingAnalyticsHandler::SendMatchStartRegularMatch(const std::string& matchId, int playerCount) {
+    Send("Gameplay_matchStart_RegularMatch matchID=" + matchId + " playerCount=" + std::to_string(playerCount),
+         "SendMatchStartRegularMatch");
+}
+
+void HushlingAnalyticsHandler::SendMatchStartRegularMatchPlayer(const MatchStartRegularMatchPlayerParam& param) {
+    Send("Gameplay_matchStart_RegularMatchPlayer matchID=" + param.MatchID + " playerRole=" +
+             ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(Team::ToString(param.PlayerRole)) +
+             " skinHatID=" + param.SkinHatID + " skinUpperID=" + param.SkinUpperID + " skinLowerID=" +
+             param.SkinLowerID + " skinWeaponID=" + param.SkinWeaponID + " skinCatchingID=" + param.CactchingID,
+         "SendMatchStartRegularMatchPlayer");
 }
 
 void HushlingAnalyticsHandler::Flush() {

@@ -81,6 +81,15 @@ struct MatchEndRegularMatchSeekerParam {
     std::int32_t BoosterSuccessCount = 0;
     std::int32_t AverageFPS = 0;
     bool IsResultMissMatch = false;
+// The parameters of a match start as the local player sees it: its role and its equipped ids.
+struct MatchStartRegularMatchPlayerParam {
+    std::string MatchID;
+    Team::PlayerRole PlayerRole = Team::PlayerRole::None;
+    std::string SkinHatID;
+    std::string SkinUpperID;
+    std::string SkinLowerID;
+    std::string SkinWeaponID;
+    std::string CactchingID;
 };
 
 // The single sender of analytics events, registered while it exists. This platform has no analytics service: an
@@ -112,6 +121,30 @@ public:
     // order, each under its own name.
     void SendMatchEndRegularMatchHider(const MatchEndRegularMatchHiderParam& param);
     void SendMatchEndRegularMatchSeeker(const MatchEndRegularMatchSeekerParam& param);
+    // Matchmaking and the lobby room. "roomType" is "private" or "public"; waiting times are whole seconds.
+    // "PreGameplay_matchmaking_matchmakingStart" with "queueAhead" and "matchmakingPriority".
+    void SendMatchMakingStart(int queueAhead, int matchMakingPriority);
+    // "PreGameplay_matchmaking_matchmakingSuccess" / "..._matchmakingFail" with "waitingTime".
+    void SendMatchMakingSuccess(int waitingTime);
+    void SendMatchMakingFail(int waitingTime);
+    // "PreGameplay_matchmaking_lobbyCreated" with "roomID", "roomType" and "matchmakingPriority".
+    void SendMatchMakingLobbyCreated(const std::string& roomId, bool isPrivate, int matchMakingPriority);
+    // "PreGameplay_matchmaking_joinLobby" with "roomID", "roomType", "joinType" ("matchmaking" or "manual") and
+    // "playerCount".
+    void SendMatchMakingJoinLobby(const std::string& roomId, bool isPrivate, bool isMatchMaking, int playerCount);
+    // "PreGameplay_lobbyRoom_lobbyCreate" with "roomID", "roomType" and "roomMatchmakingPriority".
+    void SendLobbyRoomCreate(const std::string& roomId, bool isPrivate, int roomMatchMakingPriority);
+    // "PreGameplay_lobbyRoom_lobbyExit" / "..._lobbyDestroy" / "..._matchStart" with "roomID", "roomType",
+    // "roomMatchmakingPriority" and "roomWaitingTime".
+    void SendLobbyRoomExit(const std::string& roomId, bool isPrivate, int roomMatchMakingPriority, int roomWaitingTime);
+    void SendLobbyRoomDestroy(const std::string& roomId, bool isPrivate, int roomMatchMakingPriority,
+                              int roomWaitingTime);
+    void SendLobbyRoomStart(const std::string& roomId, bool isPrivate, int roomMatchMakingPriority, int roomWaitingTime);
+    // "Gameplay_matchStart_RegularMatch" with "matchID" and "playerCount".
+    void SendMatchStartRegularMatch(const std::string& matchId, int playerCount);
+    // "Gameplay_matchStart_RegularMatchPlayer" with "matchID", "playerRole" (lower case), "skinHatID",
+    // "skinUpperID", "skinLowerID", "skinWeaponID" and "skinCatchingID".
+    void SendMatchStartRegularMatchPlayer(const MatchStartRegularMatchPlayerParam& param);
     void Flush();
 
     HushlingAnalyticsManager& Manager() { return manager; }

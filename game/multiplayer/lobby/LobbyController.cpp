@@ -13,6 +13,7 @@
 #include "game/core/app/GameController.h"
 #include "game/core/utilities/CoroutineHelper.h"
 #include "game/core/utilities/SharedContext.h"
+#include "game/devtools/analytics/HushlingAnalyticsHandler.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
@@ -42,6 +43,21 @@ bool IsWellFormedRoomId(const std::string& id) {
 
 std::string Seconds() {
     return std::to_string(Engine::Time::RealtimeSinceStartup());
+}
+
+EngineServicesHub::HushlingAnalyticsHandler* Analytics() {
+    return SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>();
+}
+
+// The signed-in player's master level, its matchmaking priority.
+int MasterLevel() {
+    auto* users = SharedContext::Get<UserData::UserDataManager>();
+    auto* data = users != nullptr ? users->UserData() : nullptr;
+    return data != nullptr && data->PlayerData ? data->PlayerData->MasterLevel : 0;
+}
+
+int WholeSecondsUp(double seconds) {
+    return seconds > 0 ? static_cast<int>(std::ceil(seconds - 1e-6)) : 0;
 }
 
 const GameData::GameConfig* Config() {
@@ -98,6 +114,8 @@ void LobbyController::Subscribe() {
         match->OnCreateRoomResult.Subscribe(this, [this](const RoomOperationResult& r) { OnCreateRoomResult(r); });
         match->OnJoinRoomResult.Subscribe(this, [this](const RoomOperationResult& r) { OnJoinRoomResult(r); });
         match->OnLeaveRoomResult.Subscribe(this, [this](const RoomOperationResult&) { isLeavingRoom = false; });
+        match->OnPreLocalPlayerLeftRoom.Subscribe(this, [this](bool isLastPlayer) { OnPreLocalPlayerLeftRoom(isLastPlayer); });
+        match->OnStartMatchResult.Subscribe(this, [this](const RoomOperationResult& r) { OnStartMatchResult(r); });
     }
 }
 
@@ -115,6 +133,8 @@ void LobbyController::Unsubscribe() {
         match->OnCreateRoomResult.Unsubscribe(this);
         match->OnJoinRoomResult.Unsubscribe(this);
         match->OnLeaveRoomResult.Unsubscribe(this);
+        match->OnPreLocalPlayerLeftRoom.Unsubscribe(this);
+        match->OnStartMatchResult.Unsubscribe(this);
     }
 }
 
@@ -311,6 +331,8 @@ Engine::Routine LobbyController::GetRoomRoutine() {
                 return;
             }
             OnMatchMakingQueueNumberReceived.Invoke(answer->Data.value_or(0));
+            if (auto* analytics = Analytics())
+                analytics->SendMatchMakingStart(answer->Data.value_or(0), MasterLevel());
         },
         [this, alive](bool success, const std::string&, const std::string& roomId) {
             if (alive.expired())
@@ -414,6 +436,15 @@ void LobbyController::OnCreateRoomResult(const RoomOperationResult& result) {
     if (result.IsSuccess) {
         Engine::Log::Info("LobbyController: room " + roomController->GetRoomId() + " created" +
                           (isMatchMaking ? " by matchmaking" : ""));
+        if (auto* analytics = Analytics()) {
+            if (isMatchMaking) {
+                analytics->SendMatchMakingFail(MatchMakingWaitingSeconds());
+                analytics->SendMatchMakingLobbyCreated(roomController->GetRoomId(), isPrivateRoom, MasterLevel());
+            } else {
+                analytics->SendLobbyRoomCreate(roomController->GetRoomId(), isPrivateRoom,
+                                               roomController->GetRoomMasterLevel());
+            }
+        }
         return;
     }
     if (isMatchMaking) {
@@ -430,6 +461,13 @@ void LobbyController::OnJoinRoomResult(const RoomOperationResult& result) {
     isJoiningRoom = false;
     if (result.IsSuccess) {
         Engine::Log::Info("LobbyController: joined room " + roomController->GetRoomId());
+        if (auto* analytics = Analytics()) {
+            if (isMatchMaking)
+                analytics->SendMatchMakingSuccess(MatchMakingWaitingSeconds());
+            // The room's own kind: a private room joined by its code counts as private.
+            analytics->SendMatchMakingJoinLobby(roomController->GetRoomId(), roomController->IsPrivateRoom(),
+                                                isMatchMaking, roomController->GetPlayerAmount());
+        }
         return;
     }
     if (isMatchMaking && result.FailureCause != ResultFailureCause::BackendFailsToProcessRequest &&
@@ -439,6 +477,38 @@ void LobbyController::OnJoinRoomResult(const RoomOperationResult& result) {
         CreateRoomFinished.Invoke(false);
         DisconnectFromServer();
     }
+}
+
+void LobbyController::OnPreLocalPlayerLeftRoom(bool isLastPlayer) {
+    auto* analytics = Analytics();
+    if (analytics == nullptr || roomController->GetRoomId().empty() || roomController->IsMatchStart())
+        return;
+    const std::string roomId = roomController->GetRoomId();
+    const bool isPrivate = roomController->IsPrivateRoom();
+    const int level = roomController->GetRoomMasterLevel();
+    if (isLastPlayer)
+        analytics->SendLobbyRoomDestroy(roomId, isPrivate, level, RoomWaitingSeconds());
+    else
+        analytics->SendLobbyRoomExit(roomId, isPrivate, level, RoomWaitingSeconds());
+}
+
+void LobbyController::OnStartMatchResult(const RoomOperationResult& result) {
+    if (!result.IsSuccess || !roomController->IsRoomMaster())
+        return;
+    if (auto* analytics = Analytics())
+        analytics->SendLobbyRoomStart(roomController->GetRoomId(), roomController->IsPrivateRoom(),
+                                      roomController->GetRoomMasterLevel(), RoomWaitingSeconds());
+}
+
+int LobbyController::MatchMakingWaitingSeconds() const {
+    return WholeSecondsUp(Engine::Time::time() - startMatchMakingTimeStamp);
+}
+
+int LobbyController::RoomWaitingSeconds() const {
+    auto* match = Match();
+    if (match == nullptr || roomController->GetRoomId().empty())
+        return 0;
+    return WholeSecondsUp(match->NetworkTime() - roomController->GetStartRoomTimestamp());
 }
 
 }  // namespace Korvel::Hushling::Lobby

@@ -80,8 +80,13 @@ private:
     void OnRestart();
     void OnCreateRoomResult(const NetworkMatch::RoomOperationResult& result);
     void OnJoinRoomResult(const NetworkMatch::RoomOperationResult& result);
+    void OnPreLocalPlayerLeftRoom(bool isLastPlayer);
+    void OnStartMatchResult(const NetworkMatch::RoomOperationResult& result);
     void DisconnectFromServer();
     std::string LocalPlayerId() const;
+    // Whole seconds (rounded up) since matchmaking began, and since the room was made on the room clock.
+    int MatchMakingWaitingSeconds() const;
+    int RoomWaitingSeconds() const;
 
     Engine::Routine ConnectRoutine();
     Engine::Routine MatchMakingRoutine();

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "game/backend/userdata/PlayerEquipmentData.h"
+#include "game/backend/userdata/UserDataManager.h"
+#include "game/backend/userdata/UserDataModel.h"
+#include "game/core/app/GameController.h"
 #include "game/core/utilities/CoroutineHelper.h"
+#include "game/devtools/analytics/HushlingAnalyticsHandler.h"
+#include "game/players/builder/PlayerTeamHelper.h"
+#include "game/players/equipment/EquipmentManager.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/GameDataManager.h"
 #include "game/match/mode/GameModeController.h"
@@ -339,6 +346,8 @@ void RoomController::OnStartMatchResult(const RoomOperationResult& result) {
     }
     Engine::Log::Info("RoomController: match " + GetMatchId() + " started with " + std::to_string(GetPlayerAmount()) +
                       " players");
+    if (auto* analytics = ::Korvel::Utilities::SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>())
+        analytics->SendMatchStartRegularMatch(GetMatchId(), GetPlayerAmount());
 }
 
 void RoomController::OnLeaveRoomResult(const RoomOperationResult&) {
@@ -381,6 +390,41 @@ Engine::Routine RoomController::TeamRoutine(RoomInfo record) {
     teamRoutine = {};
     const std::string stageId = record.SelectedMapId;
     MatchStarted.Invoke(stageId);
+    SendMatchStartPlayer(record);
+}
+
+void RoomController::SendMatchStartPlayer(NetworkMatch::RoomInfo& record) {
+    using ::Korvel::Utilities::SharedContext;
+    auto* analytics = SharedContext::Get<EngineServicesHub::HushlingAnalyticsHandler>();
+    if (analytics == nullptr)
+        return;
+    auto* users = SharedContext::Get<UserData::UserDataManager>();
+    auto* data = users != nullptr ? users->UserData() : nullptr;
+    const std::string playerId = data != nullptr && data->PlayerData ? data->PlayerData->Id : std::string();
+    int actorNumber = 0;
+    if (!record.TryGetActorNumber(playerId, actorNumber)) {
+        Engine::Log::Info("Cannot get actorNumber for playerId : " + playerId);
+        return;
+    }
+    NetworkMatch::PlayerTeamInfo* player = nullptr;
+    Team::PlayerTeam team{};
+    if (!record.TryGetPlayerAndTeam(actorNumber, player, team)) {
+        Engine::Log::Info("Cannot get player team info for actor number : " + std::to_string(actorNumber));
+        return;
+    }
+    EngineServicesHub::MatchStartRegularMatchPlayerParam param;
+    param.MatchID = record.MatchId.value_or("");
+    param.PlayerRole = Character::PlayerTeamHelper::GetPlayerRole(team, false);
+    auto* root = SharedContext::Get<MainGame::GameController>();
+    auto* equipment = root != nullptr ? root->GetEquipmentManager() : nullptr;
+    if (const auto* preset = equipment != nullptr ? equipment->GetMyPresetData() : nullptr) {
+        param.SkinHatID = preset->HatId().value_or("");
+        param.SkinUpperID = preset->UpperBodyId().value_or("");
+        param.SkinLowerID = preset->LowerBodyId().value_or("");
+        param.SkinWeaponID = preset->WeaponId().value_or("");
+        param.CactchingID = preset->CatchingEffectId().value_or("");
+    }
+    analytics->SendMatchStartRegularMatchPlayer(param);
 }
 
 }  // namespace Korvel::Hushling::Lobby

@@ -97,6 +97,7 @@ private:
     Engine::Routine SelectionRoutine();
     Engine::Routine StartRoutine();
     Engine::Routine TeamRoutine(NetworkMatch::RoomInfo record);
+    void SendMatchStartPlayer(NetworkMatch::RoomInfo& record);
     Engine::Routine EndRoutine(NetworkBackend::ScoreForValidation resultData);
     void StopRoutine(Engine::RoutineHandle& handle);
 

@@ -42,6 +42,13 @@ void PhotonGameNetworkManager::OnEnable() {
         subscribedTo->AddCallbackTarget(this);
 }
 
+void PhotonGameNetworkManager::Update() {
+    RoomClient* current = OwnClient();
+    if (current != nullptr)
+        current->AddCallbackTarget(this);  // adds once: a client already followed keeps one entry
+    subscribedTo = current;
+}
+
 void PhotonGameNetworkManager::OnDisable() {
     // The client may have been replaced since; only detach from the one subscribed to, if it still exists.
     RoomClient* current = OwnClient();

@@ -57,6 +57,9 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    // Follows the runtime's current client: the game makes it only when it first connects to the room service,
+    // after this relay was enabled, and may replace it.
+    void Update() override;
 
 private:
     // The static switches act on the current runtime's client; the instance on its own runtime's.

@@ -626,10 +626,33 @@ void RavoDuzazMatchController::OnJoinedRoom() {
         client->SetLocalPlayerProperties({{PLAYER_INFO_KEY, json}});
     SetPlayerPaused(false);
     RefreshAllPlayersPauseInfo();
+    // Several players that join-or-create one room race each other twice, at the backend and at the room service,
+    // and the two may crown different hosts. The room service's master is the one who starts the match, and the
+    // backend starts it only for its host: the master claims the host role at once.
+    if (client->IsMasterClient())
+        SendMigrateHostRequest(client->RoomName());
     if (previous == RoomStatus::CreatingRoom)
         OnCreateRoomResult.Invoke(RoomOperationResult::Success());
     else
         OnJoinRoomResult.Invoke(RoomOperationResult::Success());
+}
+
+void RavoDuzazMatchController::SendMigrateHostRequest(const std::string& roomId) {
+    if (!Generic::NetworkBackend::NetworkBackendManager::IsAlive())
+        return;
+    const std::string playerId = LocalPlayerId();
+    auto request = std::make_shared<NB::MigrateHostBackendRequest>(
+        playerId, roomId, playerId,
+        [this, alive = std::weak_ptr<int>(aliveToken)](bool success, const NB::MigrateHostBackendRequest::Answer* answer) {
+            if (alive.expired() || isDestroyed)
+                return;
+            migrateHostRequest.reset();
+            if (!success || answer == nullptr || !answer->IsSuccess)
+                Engine::Log::Warning("RavoDuzazMatchController: the backend did not take this master as the room's "
+                                     "host; a start may be refused");
+        });
+    migrateHostRequest = request;
+    request->RequestToBackend();
 }
 
 void RavoDuzazMatchController::SendLeaveRoomRequest(const std::string& roomId) {
@@ -866,6 +889,12 @@ void RavoDuzazMatchController::OnPlayerPropertiesUpdate(const RoomPlayer& player
     info->IsMasterClient = player.actorNumber == client->MasterClientActorNumber();
     Team::PlayerTeam team;
     if (currentRoomInfo->IsPlayerExistByPlayerId(info->PlayerId, team)) {
+        // Readiness travels by the ready event (or the master's own change), never by "PlayerInfo": a late copy of
+        // the entry (the master's own, echoed after it pressed ready) must not undo it.
+        PlayerTeamInfo* existing = nullptr;
+        Team::PlayerTeam existingTeam;
+        if (currentRoomInfo->TryGetPlayerAndTeam(info->ActorNumber, existing, existingTeam) && existing != nullptr)
+            info->IsReady = existing->IsReady;
         currentRoomInfo->RemoveActorNumber(info->ActorNumber);
         if (currentPauseInfo)
             currentPauseInfo->RemovePausePlayer(info->ActorNumber);

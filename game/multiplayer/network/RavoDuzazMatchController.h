@@ -238,6 +238,7 @@ private:
     void SendSyncAliveRequest();
     void OnPausedBeforeMatch();
     void OnResumedBeforeMatch();
+    void SendMigrateHostRequest(const std::string& roomId);
 
     int defaultDisconnectTimeout = 10000;
     std::shared_ptr<Generic::NetworkBackend::NetworkBackendRequestBase> createRoomRequest, joinRoomRequest,
