@@ -120,6 +120,10 @@ void HushlingAnalyticsHandler::SendMatchEndRegularMatchSeeker(const MatchEndRegu
              " BoosterSuccessCount=" + std::to_string(p.BoosterSuccessCount) +
              " AverageFPS=" + std::to_string(p.AverageFPS) + " IsResultMissMatch=" + Flag(p.IsResultMissMatch),
          "SendMatchEndRegularMatchSeeker");
+}
+
+namespace {
+
 const char* RoomType(bool isPrivate) {
     return isPrivate ? "private" : "public";
 }

@@ -81,6 +81,8 @@ struct MatchEndRegularMatchSeekerParam {
     std::int32_t BoosterSuccessCount = 0;
     std::int32_t AverageFPS = 0;
     bool IsResultMissMatch = false;
+};
+
 // The parameters of a match start as the local player sees it: its role and its equipped ids.
 struct MatchStartRegularMatchPlayerParam {
     std::string MatchID;
