@@ -1,3 +1,4 @@
+#include "game/match/results/GameplayResultObjective.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -109,7 +110,7 @@ TEST(BoosterTable, AUseEndsOnceThoughTheResultAndALateEarlyEndFollowItsExpiry) {
     EXPECT_EQ(w.Events("Gameplay_matchAction_RegularMatchBoosterEnd"), 1);
     EXPECT_NE(w.analytics->SentEvents().back().find("isSuccess=true"), std::string::npos);
 
-    w.Boosters().OnResultState("stage1");
+    w.Boosters().OnResultState("stage1", Korvel::Hushling::Gameplay::GameplayResultObjective{});
     w.Boosters().DeactivateBooster(expiredId);
     EXPECT_EQ(expired.ends.size(), 1u);
     EXPECT_EQ(running.ends, std::vector<bool>{true});
@@ -195,7 +196,7 @@ TEST(BoosterTable, OnlyTheLocalUsersUseIsReportedAndAnUnknownAmountSendsNoUseEve
     // No equipment manager in this match: the local amount cannot be read.
     EXPECT_TRUE(w.Logged("Cannot get remaining amount of booster id : booster_scanner_test"));
     EXPECT_EQ(w.Events("Gameplay_matchAction_RegularMatchBoosterUse"), 0);
-    w.Boosters().OnResultState("stage1");
+    w.Boosters().OnResultState("stage1", Korvel::Hushling::Gameplay::GameplayResultObjective{});
     EXPECT_EQ(w.Events("Gameplay_matchAction_RegularMatchBoosterEnd"), 1);
 }
 

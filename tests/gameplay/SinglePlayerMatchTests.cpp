@@ -98,7 +98,7 @@ struct SingleMatch {
         gameplay->Day2StateStated.Subscribe(this, [note] { note("day2"); });
         gameplay->CountdownTimerTimeUp.Subscribe(this, [note] { note("time-up"); });
         gameplay->GameplayFinish.Subscribe(this, [note] { note("finish"); });
-        gameplay->OnResultState.Subscribe(this, [note](const std::string&) { note("result"); });
+        gameplay->OnResultState.Subscribe(this, [note](const std::string&, const auto&) { note("result"); });
         return true;
     }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/match/results/GameplayResultObjective.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gamedata/BoosterData.h"
 #include "game/match/gamedata/GameDataManager.h"
@@ -155,7 +156,7 @@ TEST(PlayerMovement, NothingMovesBeforeTheStartOrAfterTheResult) {
     movement->OnStartStateStarted();
     movement->UpdateLogic(0.1f);
     EXPECT_GT(movement->CurrentMoveSpeed(), 0.0f);
-    movement->OnStateResult("stage1");
+    movement->OnStateResult("stage1", Korvel::Hushling::Gameplay::GameplayResultObjective{});
     Vector3 at = player->Position();
     movement->UpdateLogic(0.5f);
     EXPECT_EQ(player->Position(), at);

@@ -117,7 +117,7 @@ TEST(StageMatch, AFixedStageIsReadyAndItsPointsAreRefilledAtTheResultWhereNoOneR
         respawnedInResult = !Engine::ExactlyEqual(me->Position(), Vector3{50, 0, 50});
     });
     bool refilled = false;
-    m.gameplay->OnResultState.Subscribe(&refilled, [&](const std::string&) {
+    m.gameplay->OnResultState.Subscribe(&refilled, [&](const std::string&, const auto&) {
         refilled = spawns->BookedCount() == 0 && spawns->FreeSeekerPoints() == 3 && spawns->FreeHiderPoints() == 8;
     });
     ASSERT_TRUE(m.FramesUntil([&] { return m.InState(GameplayState::Result); }, 60 * 30));

@@ -75,6 +75,55 @@ void HushlingAnalyticsHandler::SendRegularMatchBoosterEnd(const RegularMatchBoos
 }
 
 namespace {
+
+std::string Lower(const std::string& text) {
+    return ::Korvel::Hushling::Utilities::StringExtension::ToLowerAscii(text);
+}
+std::string Flag(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace
+
+void HushlingAnalyticsHandler::SendMatchEndRegularMatch(const std::string& matchId, Team::PlayerTeam matchResult,
+                                                        int playerCount) {
+    Send("Gameplay_matchEnd_RegularMatch matchID=" + matchId + " matchResult=" + Lower(Team::ToString(matchResult)) +
+             " playerCount=" + std::to_string(playerCount),
+         "SendMatchEndRegularMatch");
+}
+
+void HushlingAnalyticsHandler::SendMatchEndRegularMatchHider(const MatchEndRegularMatchHiderParam& p) {
+    Send("Gameplay_matchEnd_RegularMatchHider MatchID=" + p.MatchID + " PlayerRole=" +
+             Lower(Team::ToString(p.PlayerRole)) + " PlayerRoleChangeCount=" + std::to_string(p.PlayerRoleChangeCount) +
+             " PlayerScore=" + std::to_string(p.PlayerScore) + " IsPlayerWin=" + Flag(p.IsPlayerWin) +
+             " PlayerReward=" + std::to_string(p.PlayerReward) + " ObjectSelectStart=" + p.ObjectSelectStart +
+             " ObjectSelectNight=" + p.ObjectSelectNight + " TransformCount=" + std::to_string(p.TransformCount) +
+             " IdleCount=" + std::to_string(p.IdleCount) + " HighestIdleTime=" + std::to_string(p.HighestIdleTime) +
+             " LowestIdleTime=" + std::to_string(p.LowestIdleTime) + " HiderBoosterID=" + p.HiderBoosterID +
+             " HiderBoosterCount=" + std::to_string(p.HiderBoosterCount) +
+             " HiderBoosterSuccessCount=" + std::to_string(p.HiderBoosterSuccessCount) + " WeaponType=" + p.WeaponType +
+             " GhostAttackCount=" + std::to_string(p.GhostAttackCount) +
+             " GhostAttackSuccessCount=" + std::to_string(p.GhostAttackSuccessCount) +
+             " GhostBoosterID=" + p.GhostBoosterID + " GhostBoosterCount=" + std::to_string(p.GhostBoosterCount) +
+             " GhostBoosterSuccessCount=" + std::to_string(p.GhostBoosterSuccessCount) +
+             " AverageFPS=" + std::to_string(p.AverageFPS) + " IsResultMissMatch=" + Flag(p.IsResultMissMatch),
+         "SendMatchEndRegularMatchHider");
+}
+
+void HushlingAnalyticsHandler::SendMatchEndRegularMatchSeeker(const MatchEndRegularMatchSeekerParam& p) {
+    Send("Gameplay_matchEnd_RegularMatchSeeker MatchID=" + p.MatchID + " PlayerRole=" +
+             Lower(Team::ToString(p.PlayerRole)) + " PlayerScore=" + std::to_string(p.PlayerScore) +
+             " IsPlayerWin=" + Flag(p.IsPlayerWin) + " PlayerReward=" + std::to_string(p.PlayerReward) +
+             " WeaponType=" + p.WeaponType + " AttackCount=" + std::to_string(p.AttackCount) +
+             " AttackSuccessCount=" + std::to_string(p.AttackSuccessCount) + " BoosterID=" + p.BoosterID +
+             " BoosterCount=" + std::to_string(p.BoosterCount) +
+             " BoosterSuccessCount=" + std::to_string(p.BoosterSuccessCount) +
+             " AverageFPS=" + std::to_string(p.AverageFPS) + " IsResultMissMatch=" + Flag(p.IsResultMissMatch),
+         "SendMatchEndRegularMatchSeeker");
+}
+
+namespace {
+
 const char* RoomType(bool isPrivate) {
     return isPrivate ? "private" : "public";
 }

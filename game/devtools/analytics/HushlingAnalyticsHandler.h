@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/rules/PlayerRole.h"
+#include "game/match/rules/PlayerTeam.h"
 #include "platform/engine/Component.h"
 
 namespace Korvel::Hushling::EngineServicesHub {
@@ -37,6 +39,48 @@ struct RegularMatchObjectSelectionParam {
     int RerollCount = 0;
     std::string ObjectSelect;
     bool IsAutoPick = false;
+};
+
+// The match-end report of a hider or ghost, and of a seeker, in a regular match.
+struct MatchEndRegularMatchHiderParam {
+    std::string MatchID;
+    Team::PlayerRole PlayerRole = Team::PlayerRole::None;
+    std::int32_t PlayerRoleChangeCount = 0;
+    std::int32_t PlayerScore = 0;
+    bool IsPlayerWin = false;
+    std::int64_t PlayerReward = 0;
+    std::string ObjectSelectStart;
+    std::string ObjectSelectNight;
+    std::int32_t TransformCount = 0;
+    std::int32_t IdleCount = 0;
+    std::int32_t HighestIdleTime = 0;
+    std::int32_t LowestIdleTime = 0;
+    std::string HiderBoosterID;
+    std::int32_t HiderBoosterCount = 0;
+    std::int32_t HiderBoosterSuccessCount = 0;
+    std::string WeaponType;
+    std::int32_t GhostAttackCount = 0;
+    std::int32_t GhostAttackSuccessCount = 0;
+    std::string GhostBoosterID;
+    std::int32_t GhostBoosterCount = 0;
+    std::int32_t GhostBoosterSuccessCount = 0;
+    std::int32_t AverageFPS = 0;
+    bool IsResultMissMatch = false;
+};
+struct MatchEndRegularMatchSeekerParam {
+    std::string MatchID;
+    Team::PlayerRole PlayerRole = Team::PlayerRole::None;
+    std::int32_t PlayerScore = 0;
+    bool IsPlayerWin = false;
+    std::int64_t PlayerReward = 0;
+    std::string WeaponType;
+    std::int32_t AttackCount = 0;
+    std::int32_t AttackSuccessCount = 0;
+    std::string BoosterID;
+    std::int32_t BoosterCount = 0;
+    std::int32_t BoosterSuccessCount = 0;
+    std::int32_t AverageFPS = 0;
+    bool IsResultMissMatch = false;
 };
 
 // The parameters of a match start as the local player sees it: its role and its equipped ids.
@@ -72,6 +116,13 @@ public:
     // "Gameplay_matchAction_RegularMatchBoosterEnd" with "matchID", "playerRole" (lower case), "boosterID" and
     // "isSuccess".
     void SendRegularMatchBoosterEnd(const RegularMatchBoosterEndParam& param);
+    // "Gameplay_matchEnd_RegularMatch" with "matchID", "matchResult" (the team's name in lower case) and
+    // "playerCount".
+    void SendMatchEndRegularMatch(const std::string& matchId, Team::PlayerTeam matchResult, int playerCount);
+    // "Gameplay_matchEnd_RegularMatchHider" and "Gameplay_matchEnd_RegularMatchSeeker" with the param's members in
+    // order, each under its own name.
+    void SendMatchEndRegularMatchHider(const MatchEndRegularMatchHiderParam& param);
+    void SendMatchEndRegularMatchSeeker(const MatchEndRegularMatchSeekerParam& param);
     // Matchmaking and the lobby room. "roomType" is "private" or "public"; waiting times are whole seconds.
     // "PreGameplay_matchmaking_matchmakingStart" with "queueAhead" and "matchmakingPriority".
     void SendMatchMakingStart(int queueAhead, int matchMakingPriority);

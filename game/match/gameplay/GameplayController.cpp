@@ -25,6 +25,8 @@
 #include "game/match/protocol/ChangeGameplayStateActionData.h"
 #include "game/match/protocol/GameModeConfig.h"
 #include "game/match/view/CameraController.h"
+#include "game/match/results/GameplayResultController.h"
+#include "game/multiplayer/lobby/RoomController.h"
 #include "game/multiplayer/lobby/LobbyController.h"
 #include "game/players/agents/PlayerController.h"
 #include "game/players/agents/PlayerGroupController.h"
@@ -92,6 +94,8 @@ void GameplayController::Awake() {
     // Clue records name their owner by player id; peers judge the sender by the id each client vouches for.
     GameMode::PlayerActorDirectory::Publish(gameModeController, GameplayTeams::LocalPlayerId(teamController));
     clueController = std::make_unique<Stage::ClueController>(gameController, this, teamController);
+    gameplayResultController = std::make_unique<GameplayResultController>(
+        this, GetGameDataManager(), userDataManager, playerGroupController.get(), teamController, gameController);
     // The phase configuration is read before the machine is made: the
     // Loading entry starts the sequence at once, and in single player a whole match can chain from it.
     LoadGameplayConfig();
@@ -179,6 +183,8 @@ void GameplayController::Unsubscribe() {
         phaseTimer->TimeUp.Unsubscribe(this, &GameplayController::OnTimeUp);
         phaseTimer->TimeUpdated.Unsubscribe(this, &GameplayController::OnTimeUpdated);
     }
+    if (gameplayResultController)
+        gameplayResultController->UnSubscribe();
 }
 
 void GameplayController::OnDestroy() {
@@ -452,8 +458,7 @@ void GameplayController::PublishPendingIfMaster() {
 }
 
 void GameplayController::GameplayLoading() {
-    // The room layer does not carry the backend's match id yet; it stays empty until it does.
-    matchId.clear();
+    matchId = roomController != nullptr ? roomController->GetMatchId() : std::string();
 }
 
 void GameplayController::GameplayPreGame() {
@@ -497,12 +502,22 @@ Engine::Task<> GameplayController::OnGameplayResult() {
     auto keepAlive = KeepAlive();
     if (!GameplayFinish.Empty())
         GameplayFinish.Invoke();
-    // No result is verified by the backend here: the result is ready one frame after the finish.
+    // The flow starts after the Result state's entry, so its listeners see the state begun before any result.
     co_await Engine::Yield();
     if (IsDestroyed() || CurrentStateType() != GameplayState::Result)
         co_return;
+    const bool verified = gameplayResultController ? co_await gameplayResultController->VerifyResult() : false;
+    if (IsDestroyed() || CurrentStateType() != GameplayState::Result)
+        co_return;
+    // Without a result to show (no record, a refused or failed report: its popup is up) the match ends here.
+    if (!verified || !gameplayResultController->GetGameplayResult()) {
+        GoToEndState();
+        co_return;
+    }
+    const std::string stageId = roomController != nullptr ? roomController->GetMapId() : std::string();
+    const GameplayResultObjective result = *gameplayResultController->GetGameplayResult();
     if (!OnResultState.Empty())
-        OnResultState.Invoke(std::string());
+        OnResultState.Invoke(stageId, result);
 }
 
 Engine::Task<> GameplayController::RestartGameplay() {

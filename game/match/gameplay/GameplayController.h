@@ -8,6 +8,7 @@
 #include "game/core/utilities/OrderedMap.h"
 #include "game/core/utilities/SharedContext.h"
 #include "game/match/gameplay/GameplayTeams.h"
+#include "game/match/results/GameplayResultObjective.h"
 #include "game/match/rules/PlayerRole.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
@@ -62,6 +63,7 @@ namespace Korvel::Hushling::Gameplay {
 
 class CameraController;
 class GameplayStateController;
+class GameplayResultController;
 
 // The root of one match: a component of the "Gameplay" scene, made once per match on every client and destroyed
 // with the scene. It keeps the match clock (the start time of the current gameplay state on the mode handler's
@@ -78,7 +80,8 @@ public:
 
     // Callback fields.
     Engine::Event<> OnPreGameState;                   // PreGame entered, players on their spawn points
-    Engine::Event<const std::string&> OnResultState;  // the match result is ready; the stage id
+    // The verified match result is ready: the stage id and the result.
+    Engine::Event<const std::string&, const GameplayResultObjective&> OnResultState;
     Engine::Event<> OnPreRestartGameplay;
     Engine::Event<> OnRestartGameplay;
 
@@ -107,6 +110,7 @@ public:
     Booster::BoosterController* GetBoosterController() const { return boosterController.get(); }
     HidingObject::HidingObjectController* GetHidingObjectController() const { return hidingObjectController.get(); }
     GameplayStateController* GetStateController() const { return stateController.get(); }
+    GameplayResultController* GetGameplayResultController() const { return gameplayResultController.get(); }
     // The match scene's camera rig; null when the scene has none.
     CameraController* GetCameraController() const { return cameraController.Get(); }
     // The match's clues, made with the scene and disposed when the match ends (never null while it lives).
@@ -238,6 +242,7 @@ private:
     std::unique_ptr<HidingObject::HidingObjectController> hidingObjectController;
     std::unique_ptr<GameplayStateController> stateController;
     std::unique_ptr<Stage::ClueController> clueController;
+    std::unique_ptr<GameplayResultController> gameplayResultController;
     Engine::Ref<Engine::Component> exploreStageController;
     Engine::Ref<Utilities::PhotonCountdownTimer> timer;
     Engine::Ref<CameraController> cameraController;

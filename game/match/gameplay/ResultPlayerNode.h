@@ -24,6 +24,12 @@ struct ResultPlayerNode {
         v("IsPlayerWin", IsPlayerWin);
         v("Gold", Gold);
     }
+    // Debugging text: "PlayerId=ab|PlayerName=cd|Score=30|IsPlayerWin=True|Gold=13|".
+    std::string GetInfo() const {
+        return "PlayerId=" + PlayerId + "|PlayerName=" + PlayerName + "|Score=" + std::to_string(Score) +
+               "|IsPlayerWin=" + (IsPlayerWin ? "True" : "False") + "|Gold=" + std::to_string(Gold) + "|";
+    }
+
     friend bool operator==(const ResultPlayerNode&, const ResultPlayerNode&) = default;
 };
 

@@ -79,7 +79,8 @@ void PlayerGroupController::Unsubscribe() {
     gameplayController->OnResultState.Unsubscribe(this, &PlayerGroupController::OnResultState);
 }
 
-void PlayerGroupController::OnResultState(const std::string& /*stageId*/) {
+void PlayerGroupController::OnResultState(const std::string& /*stageId*/,
+                                          const Gameplay::GameplayResultObjective& /*result*/) {
     for (auto* player : GetAllPlayers())
         player->Reset();
 }

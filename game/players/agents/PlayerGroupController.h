@@ -6,6 +6,10 @@
 
 #include "platform/engine/Ref.h"
 
+namespace Korvel::Hushling::Gameplay {
+class GameplayResultObjective;
+}
+
 namespace Korvel::Engine {
 class Transform;
 }
@@ -98,7 +102,7 @@ public:
 private:
     void OnPlayStateStarted() { Activate(); }
     void OnStateEnded(int /*state*/) { Deactivate(); }
-    void OnResultState(const std::string& stageId);
+    void OnResultState(const std::string& stageId, const Gameplay::GameplayResultObjective& result);
 
     Gameplay::GameplayController* gameplayController;
     UserData::UserDataManager* userDataManager;

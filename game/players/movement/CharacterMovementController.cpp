@@ -236,7 +236,8 @@ void CharacterMovementController::OnStartStateStarted() {
     StopIdle();
 }
 
-void CharacterMovementController::OnStateResult(const std::string& /*stageId*/) {
+void CharacterMovementController::OnStateResult(const std::string& /*stageId*/,
+                                                const Gameplay::GameplayResultObjective& /*result*/) {
     isActive = false;
     FreezeMovement(true);
     StopIdle();

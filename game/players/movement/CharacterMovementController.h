@@ -6,6 +6,10 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 
+namespace Korvel::Hushling::Gameplay {
+class GameplayResultObjective;
+}
+
 namespace Korvel::Engine {
 class Rigidbody;
 }
@@ -74,7 +78,7 @@ public:
 
     // The match hooks, also reached through the gameplay controller's events.
     void OnStartStateStarted();
-    void OnStateResult(const std::string& stageId);
+    void OnStateResult(const std::string& stageId, const Gameplay::GameplayResultObjective& result);
 
     // Rounds a still period to whole seconds, halves to the even number (2.5 s -> 2).
     static std::int32_t RoundIdleSeconds(float seconds);

@@ -217,7 +217,8 @@ void BoosterController::PauseActionBooster(bool isPause) {
             entry.action->PauseActionBooster(isPause);
 }
 
-void BoosterController::OnResultState(const std::string& /*stageId*/) {
+void BoosterController::OnResultState(const std::string& /*stageId*/,
+                                      const Gameplay::GameplayResultObjective& /*result*/) {
     ++walking;
     for (std::size_t i = 0; i < activatedBooster.size(); ++i) {
         if (activatedBooster[i].removed)

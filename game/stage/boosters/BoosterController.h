@@ -9,6 +9,9 @@
 #include "game/core/utilities/Guid.h"
 #include "platform/engine/Event.h"
 
+namespace Korvel::Hushling::Gameplay {
+class GameplayResultObjective;
+}
 namespace Korvel::Hushling::Effects {
 class VfxLoader;
 }
@@ -69,7 +72,7 @@ public:
     void UpdateLogic();
     void PauseActionBooster(bool isPause);
     // Every use still running ends (as an automatic end), and the table is emptied.
-    void OnResultState(const std::string& stageId);
+    void OnResultState(const std::string& stageId, const Gameplay::GameplayResultObjective& result);
 
     void Subscribe();
     void Unsubscribe();

@@ -90,7 +90,8 @@ void SpawnPointController::RespawnPlayer(Players::PlayerController* player) {
     player->SetPosition(it->second->transform().position());
 }
 
-void SpawnPointController::OnStateResult(const std::string& /*stageId*/) {
+void SpawnPointController::OnStateResult(const std::string& /*stageId*/,
+                                         const Gameplay::GameplayResultObjective& /*result*/) {
     SetupSpawnPoint();
 }
 

@@ -10,6 +10,10 @@
 #include "platform/engine/Ref.h"
 
 namespace Korvel::Hushling::Gameplay {
+class GameplayResultObjective;
+}
+
+namespace Korvel::Hushling::Gameplay {
 class GameplayController;
 }
 namespace Korvel::Hushling::Players {
@@ -37,7 +41,7 @@ public:
     bool SetPlayerToSpawnPoint(Players::PlayerController* player, Team::PlayerTeam team);
     // Back to the booked point's position (not its rotation), except in the Result state.
     void RespawnPlayer(Players::PlayerController* player);
-    void OnStateResult(const std::string& stageId);
+    void OnStateResult(const std::string& stageId, const Gameplay::GameplayResultObjective& result);
 
     bool IsInitialized() const { return isInitialized; }
     size_t FreeSeekerPoints() const { return currentSeekerSpawnPoints.size(); }
