@@ -371,6 +371,7 @@ void ScriptedRun::Fail(const std::string& reason) {
 }
 
 void ScriptedRun::OnDestroy() {
+    resultConnection.reset();
     rootConnections.clear();
     stepConnections.clear();
 }
@@ -447,12 +448,18 @@ void ScriptedRun::Observe() {
     if (gameplay != gameplaySeen) {
         gameplaySeen = gameplay;
         gameplayState = -100;
+        resultConnection.reset();
+        resultShown = false;
+        if (gameplay != nullptr)
+            resultConnection = std::make_shared<decltype(gameplay->OnResultState)::Connection>(
+                gameplay->OnResultState.Connect(
+                    [this](const std::string&, const auto&) { resultShown = true; }));
     }
     if (gameplay != nullptr)
         if (auto state = gameplay->CurrentStateType(); state && *state != gameplayState) {
             gameplayState = *state;
-            // The match is over once its result is there (Result), or when it ends without one (End).
-            if (gameplayState == State::GameplayState::Result || gameplayState == State::GameplayState::End)
+            // The match is over once it ends (End); its result is there once shown, after its validation.
+            if (gameplayState == State::GameplayState::End)
                 reachedEnd = true;
             Report("gameplayState", "\"state\":" + std::to_string(gameplayState));
         }
@@ -694,7 +701,7 @@ ScriptedRun::Progress ScriptedRun::RunStep(const FlowStep& step) {
                 case U::GameplayState:
                     return gameplayNow == step.gameplayState ? Progress::Done : Progress::Waiting;
                 case U::MatchEnd:
-                    return matchEnds > 0 || reachedEnd ? Progress::Done : Progress::Waiting;
+                    return matchEnds > 0 || reachedEnd || resultShown ? Progress::Done : Progress::Waiting;
                 case U::MainMenu: return inMenu ? Progress::Done : Progress::Waiting;
             }
     }

@@ -105,6 +105,9 @@ private:
     int appState = -100;
     int gameplayState = -100;
     const void* gameplaySeen = nullptr;
+    // The current match's result shown (after its validation), heard from the gameplay's result event.
+    std::shared_ptr<void> resultConnection;
+    bool resultShown = false;
     std::string roomId;
     int masterSeen = -1;
     int matchesStarted = 0;

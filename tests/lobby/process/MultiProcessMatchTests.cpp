@@ -192,7 +192,7 @@ TEST(MultiProcessMatch, FourProcessesJoinAPrivateRoomByItsCodeAndStart) {
 }
 
 // Four processes quick-match and play a short match of wandering players; once it is under way the current master
-// is killed (kill -9), and the other three carry the match on to its result.
+// is killed (kill -9), and the other three carry the match on to its validated result and its end.
 TEST(MultiProcessMatch, AQuickMatchOutlivesItsMasterBeingKilled) {
     ProcessMatch match("quick", [](Json& data) {
         data["gameplay_phase_config"].update({{"phase_pre_day1", 2}, {"phase_play_day1", 6}, {"phase_pre_night1", 2},
@@ -232,7 +232,7 @@ TEST(MultiProcessMatch, AQuickMatchOutlivesItsMasterBeingKilled) {
     };
     ASSERT_TRUE(match.WaitAll(90, killTheMaster)) << match.Log(0);
     ASSERT_GE(killed, 0) << "the match reached its first day with a master\n" << match.Log(0);
-    std::set<std::string> matchIds;
+    std::set<std::string> matchIds, resultTables;
     for (int i = 0; i < 4; ++i) {
         if (i == killed)
             continue;
@@ -243,8 +243,14 @@ TEST(MultiProcessMatch, AQuickMatchOutlivesItsMasterBeingKilled) {
         EXPECT_NE(std::find(states.begin(), states.end(), Json(9)), states.end()) << "the match reached its result";
         EXPECT_TRUE(Values(report, "failed", "reason").empty());
         matchIds.insert(Values(report, "matchStarted", "matchId").front().get<std::string>());
+        // The backend settled the survivors' reports into one table, the same for each.
+        const auto tables = Values(report, "result", "table");
+        ASSERT_EQ(tables.size(), 1u) << "one validated result table";
+        EXPECT_TRUE(tables.front().is_object()) << tables.front().dump();
+        resultTables.insert(tables.front().dump());
     }
     EXPECT_EQ(matchIds.size(), 1u);
+    EXPECT_EQ(resultTables.size(), 1u);
 }
 
 // A script that does not read is refused before the game starts, naming its line; a services address off this
