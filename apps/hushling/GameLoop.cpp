@@ -28,6 +28,18 @@ constexpr int DefaultFrameRate = 60;
 
 std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::string>& args, std::string& error) {
     GameLoopOptions options;
+    // The whole text of a script file named by `flag`, read when the options are.
+    auto readScript = [&](const char* flag, const std::string& path, std::string& text) {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        if (!file) {
+            error = std::string(flag) + ": cannot read '" + path + "'";
+            return false;
+        }
+        text = content.str();
+        return true;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* flag) -> const std::string* {
@@ -85,40 +97,28 @@ std::optional<GameLoopOptions> ParseGameLoopOptions(const std::vector<std::strin
             options.windowSizeGiven = true;
         } else if (a == "--input-script") {
             const std::string* v = value("--input-script");
-            if (v == nullptr)
+            std::string text;
+            if (v == nullptr || !readScript("--input-script", *v, text))
                 return std::nullopt;
-            std::ifstream file(*v, std::ios::binary);
-            std::ostringstream text;
-            text << file.rdbuf();
-            if (!file) {
-                error = "--input-script: cannot read '" + *v + "'";
-                return std::nullopt;
-            }
             Hushling::DevTools::InputScript script;
             std::string why;
-            if (!Hushling::DevTools::InputScript::TryParse(text.str(), script, why)) {
+            if (!Hushling::DevTools::InputScript::TryParse(text, script, why)) {
                 error = "--input-script: '" + *v + "' is no script of match steps: " + why;
                 return std::nullopt;
             }
-            options.inputScript = text.str();
+            options.inputScript = std::move(text);
         } else if (a == "--script") {
             const std::string* v = value("--script");
-            if (v == nullptr)
+            std::string text;
+            if (v == nullptr || !readScript("--script", *v, text))
                 return std::nullopt;
-            std::ifstream file(*v, std::ios::binary);
-            std::ostringstream text;
-            text << file.rdbuf();
-            if (!file) {
-                error = "--script: cannot read '" + *v + "'";
-                return std::nullopt;
-            }
             Hushling::DevTools::RunScript script;
             std::string why;
-            if (!Hushling::DevTools::RunScript::TryParse(text.str(), script, why)) {
+            if (!Hushling::DevTools::RunScript::TryParse(text, script, why)) {
                 error = "--script: '" + *v + "': " + why;
                 return std::nullopt;
             }
-            options.runScript = text.str();
+            options.runScript = std::move(text);
         } else if (a == "--report") {
             const std::string* v = value("--report");
             if (v == nullptr)
