@@ -335,6 +335,7 @@ void RavoDuzazMatchController::OnDisconnected(DisconnectCause cause) {
     roomStatus = RoomStatus::NotInRoom;
     isRequiredToDisconnectFromServer = false;
     currentRoomInfo.reset();
+    startAfterHostUpdate = false;
     currentPauseInfo.reset();
     ClearCachedRoomValues();
     OnServerDisconnected.Invoke(cause);
@@ -647,6 +648,9 @@ void RavoDuzazMatchController::SendMigrateHostRequest(const std::string& roomId)
             if (alive.expired() || isDestroyed)
                 return;
             migrateHostRequest.reset();
+            StartMatchIfHeldForHost();
+            if (isDestroyed)
+                return;
             if (!success || answer == nullptr || !answer->IsSuccess)
                 Engine::Log::Warning("RavoDuzazMatchController: the backend did not take this master as the room's "
                                      "host; a start may be refused");
@@ -696,6 +700,7 @@ void RavoDuzazMatchController::OnLeftRoom() {
     }
     OnPreLocalPlayerLeftRoom.Invoke(isLastPlayer);
     currentRoomInfo.reset();
+    startAfterHostUpdate = false;
     currentPauseInfo.reset();
     ClearCachedRoomValues();
     if (syncAliveRoutine) {
@@ -1333,6 +1338,13 @@ void RavoDuzazMatchController::PromoteNewMasterClient() {
     SetCurrentRoomInfoToRoomProperties();
 }
 
+void RavoDuzazMatchController::StartMatchIfHeldForHost() {
+    if (!startAfterHostUpdate || syncAliveRequest || migrateHostRequest)
+        return;
+    startAfterHostUpdate = false;
+    StartMatch();
+}
+
 void RavoDuzazMatchController::StartMatch() {
     auto refuse = [this](const std::string& text, ResultFailureCause cause) {
         Engine::Log::Info(text);
@@ -1351,6 +1363,10 @@ void RavoDuzazMatchController::StartMatch() {
     if (GameMode::StageId::FromString(currentRoomInfo->SelectedMapId) == nullptr)
         return refuse("StartMatch(): '" + currentRoomInfo->SelectedMapId + "' names no stage.",
                       ResultFailureCause::NotInRoom);
+    if (syncAliveRequest || migrateHostRequest) {
+        startAfterHostUpdate = true;
+        return;
+    }
     auto request = std::make_shared<NB::StartMatchBackendRequest>(
         LocalPlayerId(), currentRoomInfo->RoomId, currentRoomInfo->SelectedMapId,
         [this, alive = std::weak_ptr<int>(aliveToken)](bool success, const NB::StartMatchBackendRequest::Answer* answer) {
@@ -1528,6 +1544,9 @@ void RavoDuzazMatchController::SendSyncAliveRequest() {
             if (alive.expired() || isDestroyed)
                 return;
             syncAliveRequest.reset();
+            StartMatchIfHeldForHost();
+            if (isDestroyed)
+                return;
             if (!success || answer == nullptr) {
                 Engine::Log::Info("Network failure has happenned with SyncAliveBackendRequest");
                 return;

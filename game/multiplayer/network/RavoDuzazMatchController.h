@@ -244,6 +244,10 @@ private:
     std::shared_ptr<Generic::NetworkBackend::NetworkBackendRequestBase> createRoomRequest, joinRoomRequest,
         leaveRoomRequest, migrateHostRequest, syncAliveRequest, startMatchRequest, sendScoreForValidationBackend,
         deleteRoomRequest;
+    // A start asked while the backend is still being told who hosts the room (a new master's sync or host claim):
+    // sent once that answer is in, since the backend starts a match only for the room's host.
+    bool startAfterHostUpdate = false;
+    void StartMatchIfHeldForHost();
     UserData::UserDataManager* userDataManager = nullptr;
     GameData::GameDataManager* gameDataManager = nullptr;
 
