@@ -111,16 +111,17 @@ void GameplayResultController::UnSubscribe() {
     if (!isSubscribed)
         return;
     isSubscribed = false;
+    // Handlers given as member functions are keyed by object and function: each goes by its own key.
     if (roomController != nullptr) {
-        roomController->MatchEnded.Unsubscribe(this);
-        roomController->MatchEndFailed.Unsubscribe(this);
+        roomController->MatchEnded.Unsubscribe(this, &GameplayResultController::OnEndMatchEnded);
+        roomController->MatchEndFailed.Unsubscribe(this, &GameplayResultController::OnEndMatchFailed);
     }
     if (gameModeController != nullptr)
-        gameModeController->ActionEvents().GameplayEnded.Unsubscribe(this);
+        gameModeController->ActionEvents().GameplayEnded.Unsubscribe(this, &GameplayResultController::OnGameplayEnded);
     if (errorMessageController != nullptr)
         errorMessageController->OnShowErrorMessage.Unsubscribe(this);
     if (owner != nullptr)
-        owner->OnRestartGameplay.Unsubscribe(this);
+        owner->OnRestartGameplay.Unsubscribe(this, &GameplayResultController::ResetForRestart);
 }
 
 // A restarted match plays to a result of its own: the next record is awaited afresh. Credited match ids stay.
