@@ -5,6 +5,10 @@ target_compile_options(hushling_options INTERFACE -Wall -Wextra -Wpedantic -Wno-
                                                   -Wno-missing-field-initializers)
 target_include_directories(hushling_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_link_libraries(hushling_options INTERFACE Threads::Threads)
+if(HUSHLING_SHARED)
+  # Programs compile position-independent exactly as the libraries do, so that all share one precompiled header.
+  target_compile_options(hushling_options INTERFACE -fPIC)
+endif()
 if(HUSHLING_SANITIZE)
   target_compile_options(hushling_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)
@@ -43,7 +47,11 @@ function(hushling_library target)
     list(FILTER headers EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
   endforeach()
   if(sources)
-    add_library(${target} STATIC ${sources} ${headers})
+    if(HUSHLING_SHARED)
+      add_library(${target} SHARED ${sources} ${headers})
+    else()
+      add_library(${target} STATIC ${sources} ${headers})
+    endif()
     target_link_libraries(${target} PUBLIC hushling_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_precompile_headers(${target} REUSE_FROM hushling_pch)
     target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json)
@@ -83,12 +91,18 @@ endfunction()
 # hushling_link_whole(<target> <libraries...>): links libraries whole, so that components registered only by
 # static initialisers in them (and named only by data) are not dropped by the linker.
 # The archive is named once more inside --whole-archive (CMake's WHOLE_ARCHIVE feature refuses a library that
-# also reaches the link through another target's dependencies); the linker takes each member once.
+# also reaches the link through another target's dependencies); the linker takes each member once. A shared
+# library is kept needed even where the program calls nothing of it, so that its initialisers run.
 function(hushling_link_whole target)
   foreach(lib ${ARGN})
     target_link_libraries(${target} PRIVATE ${lib})
+    get_target_property(type ${lib} TYPE)
     # One SHELL: group per library: CMake de-duplicates repeated plain options, which would drop the later flags.
-    target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
+    if(type STREQUAL "SHARED_LIBRARY")
+      target_link_options(${target} PRIVATE "SHELL:-Wl,--push-state,--no-as-needed $<TARGET_FILE:${lib}> -Wl,--pop-state")
+    else()
+      target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
+    endif()
   endforeach()
 endfunction()
 
