@@ -24,6 +24,7 @@ class ParticleSystem;
 class Renderer;
 class TrailRenderer;
 class VisualEffect;
+class Volume;
 
 // The render state of one runtime (Of(runtime) makes it on first use). In the frame's render phase, after the
 // late updates, it advances particle systems, effects and trails on their clocks, then the virtual cameras
@@ -54,6 +55,7 @@ public:
     ComponentList<TrailRenderer> trails;
     ComponentList<CameraBase> virtualCameras;
     ComponentList<CameraDriver> drivers;
+    ComponentList<Volume> volumes;  // enabled ones
     uint64_t enableCounter = 0;
 
 private:

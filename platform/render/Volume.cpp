@@ -6,6 +6,8 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldVisitor.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
+#include "platform/render/RenderSystem.h"
 
 HUSHLING_REGISTER_COMPONENT(Korvel::Platform::Render::Volume, "Korvel.Platform.Render.Volume")
 
@@ -53,6 +55,19 @@ void Volume::Fields(Engine::FieldVisitor& v) {
     VolumeProfile data = *profileRef;
     v("profile", data);
     *profileRef = std::move(data);
+}
+
+Volume::~Volume() {
+    if (GetRuntime() != nullptr)
+        RenderSystem::Of(*GetRuntime()).volumes.Remove(this);
+}
+
+void Volume::OnEnable() {
+    RenderSystem::Of(*GetRuntime()).volumes.Add(this);
+}
+
+void Volume::OnDisable() {
+    RenderSystem::Of(*GetRuntime()).volumes.Remove(this);
 }
 
 void Volume::SetWeight(float value) {

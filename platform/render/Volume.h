@@ -30,6 +30,7 @@ void from_json(const nlohmann::json& j, VolumeProfile& p);
 // Main thread only.
 class Volume final : public Engine::Component {
 public:
+    ~Volume() override;
     // Editor fields: weight, priority, isGlobal, blendDistance, profile.
     void Fields(Engine::FieldVisitor& visitor) override;
 
@@ -44,6 +45,10 @@ public:
     void SetSharedProfile(std::shared_ptr<VolumeProfile> profile);
     // This volume's own copy, made on first use.
     std::shared_ptr<VolumeProfile> profile();
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     float volumeWeight = 1.0f;

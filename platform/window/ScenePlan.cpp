@@ -14,6 +14,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/render/Volume.h"
 #include "platform/ui/SpriteLibrary.h"
 
 namespace Korvel::Platform::Window {
@@ -101,6 +102,31 @@ void ScenePlan::Build(Engine::Runtime& rt, int screenWidth, int screenHeight) {
                      [](const Render::Camera* a, const Render::Camera* b) { return a->depth < b->depth; });
     for (Render::Camera* camera : cameras)
         BuildPass(rt, *camera, screenWidth, screenHeight);
+    BlendLight(rt);
+}
+
+void ScenePlan::BlendLight(Engine::Runtime& rt) {
+    lightColor = defaultLight;
+    ambient = defaultAmbient;
+    std::vector<const Render::Volume*> volumes;
+    for (Render::Volume* v : Render::RenderSystem::Of(rt).volumes.All())
+        if (v != nullptr && !v->IsDestroyed() && v->isActiveAndEnabled() && v->isGlobal && v->weight() > 0)
+            volumes.push_back(v);
+    std::stable_sort(volumes.begin(), volumes.end(),
+                     [](const Render::Volume* a, const Render::Volume* b) { return a->priority < b->priority; });
+    auto blend = [](Render::Color& into, const Render::Color& to, float t) {
+        into.r += (to.r - into.r) * t;
+        into.g += (to.g - into.g) * t;
+        into.b += (to.b - into.b) * t;
+    };
+    for (const Render::Volume* v : volumes) {
+        const auto profile = v->sharedProfile();
+        Render::Color c;
+        if (profile->TryGetColor("light.color", c))
+            blend(lightColor, c, v->weight());
+        if (profile->TryGetColor("ambient.color", c))
+            blend(ambient, c, v->weight());
+    }
 }
 
 void ScenePlan::BuildPass(Engine::Runtime& rt, const Render::Camera& camera, int screenWidth, int screenHeight) {

@@ -77,6 +77,13 @@ public:
 
     std::vector<CameraPass> passes;
     std::vector<SceneInstance> instances;
+    // The light's colour and the ambient term: these defaults under the enabled global volumes' profiles
+    // ("light.color", "ambient.color"), each blended in by its weight, the higher priority on top (so the day
+    // and night volumes' fade is the light's).
+    static constexpr Render::Color defaultLight{1.0f, 0.97f, 0.9f, 1.0f};
+    static constexpr Render::Color defaultAmbient{0.42f, 0.44f, 0.5f, 1.0f};
+    Render::Color lightColor = defaultLight;
+    Render::Color ambient = defaultAmbient;
 
 private:
     struct BatchKey {
@@ -104,6 +111,7 @@ private:
     };
     const Look& LookOf(const Render::Material* material);
 
+    void BlendLight(Engine::Runtime& runtime);
     void BuildPass(Engine::Runtime& runtime, const Render::Camera& camera, int screenWidth, int screenHeight);
     void AddRenderer(Render::Renderer& renderer, uint32_t mask, std::shared_ptr<const Render::Mesh> mesh,
                      const Engine::Matrix4x4& world);

@@ -173,8 +173,8 @@ void SceneRenderer::Draw(const ScenePlan& plan, GlTextures& textures) {
     glUniform1i(texture, 0);
     Engine::Vector3 d = lightDirection.Normalized();
     glUniform3f(lightDir, d.x, d.y, d.z);
-    glUniform3f(lightCol, lightColor.r, lightColor.g, lightColor.b);
-    glUniform3f(ambientCol, ambient.r, ambient.g, ambient.b);
+    glUniform3f(lightCol, plan.lightColor.r, plan.lightColor.g, plan.lightColor.b);
+    glUniform3f(ambientCol, plan.ambient.r, plan.ambient.g, plan.ambient.b);
     glActiveTexture(GL_TEXTURE0);
 
     for (const CameraPass& pass : plan.passes) {

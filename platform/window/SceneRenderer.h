@@ -26,10 +26,8 @@ public:
     bool Init(std::string& error);
     void Draw(const ScenePlan& plan, GlTextures& textures);
 
-    // The light: the direction it shines along and its colour.
+    // The direction the light shines along (its colours come with the plan).
     Engine::Vector3 lightDirection{0.35f, -1.0f, 0.45f};
-    Render::Color lightColor{1.0f, 0.97f, 0.9f, 1.0f};
-    Render::Color ambient{0.42f, 0.44f, 0.5f, 1.0f};
 
 private:
     struct GpuMesh {

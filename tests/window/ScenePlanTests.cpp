@@ -14,6 +14,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/render/Volume.h"
 #include "platform/window/ScenePlan.h"
 
 using namespace Korvel;
@@ -182,4 +183,49 @@ TEST(ScenePlans, ATextureNotInALoadedAtlasDrawsTheMarkedLookAndLogsOnce) {
     for (const auto& entry : s.log.Entries())
         lines += entry.message.find("ui/atlases/nowhere/crate") != std::string::npos ? 1 : 0;
     EXPECT_EQ(lines, 1u);
+}
+
+TEST(ScenePlans, TheLightTakesTheColoursOfTheEnabledGlobalVolumesByWeight) {
+    Scene scene;
+    auto volume = [](const char* name, Render::Color light, Render::Color ambient, float weight) {
+        auto* v = Engine::GameObject::Create(name)->AddComponent<Render::Volume>();
+        v->priority = 1;
+        v->profile()->colors["light.color"] = light;
+        v->profile()->colors["ambient.color"] = ambient;
+        v->SetWeight(weight);
+        return v;
+    };
+    const Render::Color dayLight{1.0f, 0.9f, 0.8f}, dayAmbient{0.4f, 0.4f, 0.5f};
+    const Render::Color nightLight{0.2f, 0.3f, 0.6f}, nightAmbient{0.1f, 0.1f, 0.3f};
+    auto expectLight = [&](Render::Color light, Render::Color ambient, const char* when) {
+        scene.runtime.StepFor(1);
+        scene.plan.Build(scene.runtime, 640, 360);
+        EXPECT_NEAR(scene.plan.lightColor.r, light.r, 1e-4f) << when;
+        EXPECT_NEAR(scene.plan.lightColor.b, light.b, 1e-4f) << when;
+        EXPECT_NEAR(scene.plan.ambient.g, ambient.g, 1e-4f) << when;
+        EXPECT_NEAR(scene.plan.ambient.b, ambient.b, 1e-4f) << when;
+    };
+    expectLight(Window::ScenePlan::defaultLight, Window::ScenePlan::defaultAmbient, "no volume");
+
+    Render::Volume* day = volume("DayVolume", dayLight, dayAmbient, 1);
+    Render::Volume* night = volume("NightVolume", nightLight, nightAmbient, 0);
+    expectLight(dayLight, dayAmbient, "day");
+    day->SetWeight(0);
+    night->SetWeight(1);
+    expectLight(nightLight, nightAmbient, "night");
+    night->SetWeight(0.5f);
+    const Render::Color halfway{(Window::ScenePlan::defaultLight.r + nightLight.r) / 2, 0,
+                                (Window::ScenePlan::defaultLight.b + nightLight.b) / 2};
+    const Render::Color halfwayAmbient{0, (Window::ScenePlan::defaultAmbient.g + nightAmbient.g) / 2,
+                                       (Window::ScenePlan::defaultAmbient.b + nightAmbient.b) / 2};
+    expectLight(halfway, halfwayAmbient, "half way to night");
+
+    night->gameObject()->SetActive(false);
+    expectLight(Window::ScenePlan::defaultLight, Window::ScenePlan::defaultAmbient, "night volume inactive");
+    night->gameObject()->SetActive(true);
+    night->isGlobal = false;
+    expectLight(Window::ScenePlan::defaultLight, Window::ScenePlan::defaultAmbient, "a local volume");
+    night->isGlobal = true;
+    Engine::Object::Destroy(night->gameObject());
+    expectLight(Window::ScenePlan::defaultLight, Window::ScenePlan::defaultAmbient, "night volume destroyed");
 }
