@@ -15,7 +15,11 @@
 // lost: events a member should have received from the others and did not, once nothing has moved for a second.
 // --json prints one object a row: server, rooms, workers, relayed_per_s, p50_ms, p99_ms, server_cores, lost,
 // datagrams_in_per_s, datagrams_out_per_s, kib_per_room, delivery_p99_ms, client_cores (the client fleet's CPU),
-// queue_drops (datagrams the machine dropped for full receive queues), load_average.
+// queue_drops (datagrams the machine dropped for full receive queues), load_average, datagrams_out_per_msg (the
+// server's datagrams out per relayed message: how much its flushes bundle), passes_per_s (server passes a second,
+// per worker: a thread that the machine keeps waiting passes less often than its pass interval asks),
+// server_wait_cores and client_wait_cores (time the server's and the fleet's threads were ready to run and got
+// no core, in cores: on a machine with too little free CPU that wait, not the relay, is most of the latency).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -114,6 +119,20 @@ long UdpReceiveBufferErrors() {
     return 0;
 }
 
+// Time all threads of this process have spent ready to run without a core, seconds (the kernel's schedstat).
+double ProcessRunQueueSeconds() {
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long running = 0, waiting = 0;
+        if (in >> running >> waiting) {
+            total += static_cast<double>(waiting) * 1e-9;
+        }
+    }
+    return total;
+}
+
 double LoadAverage() {
     std::ifstream in("/proc/loadavg");
     double one = 0;
@@ -124,8 +143,10 @@ double LoadAverage() {
 // What a server process answers when asked: its traffic and its resident memory.
 struct ServerReport {
     double processCpuSeconds = 0;
+    double runQueueSeconds = 0;
     std::uint64_t datagramsIn = 0;
     std::uint64_t datagramsOut = 0;
+    std::uint64_t passes = 0;
     long residentKiB = 0;
 };
 
@@ -139,6 +160,7 @@ struct BareRelay {
     std::vector<PeerId> others;
     std::atomic<std::uint64_t> datagramsIn{0};
     std::atomic<std::uint64_t> datagramsOut{0};
+    std::atomic<std::uint64_t> passes{0};
 
     void Pass() {
         events.clear();
@@ -170,6 +192,7 @@ struct BareRelay {
         const auto traffic = host->Counters();
         datagramsIn = traffic.datagramsReceived;
         datagramsOut = traffic.datagramsSent;
+        ++passes;
     }
 };
 
@@ -219,14 +242,17 @@ struct BareRelay {
     while (read(commands, &command, 1) == 1) {
         ServerReport report;
         report.processCpuSeconds = ProcessCpuSeconds();
+        report.runQueueSeconds = ProcessRunQueueSeconds();
         report.residentKiB = ResidentKiB();
         if (server) {
             const UdpServerCounters c = server->Counters();
             report.datagramsIn = c.datagramsIn;
             report.datagramsOut = c.datagramsOut;
+            report.passes = c.passes;
         } else {
             report.datagramsIn = bare.datagramsIn;
             report.datagramsOut = bare.datagramsOut;
+            report.passes = bare.passes;
         }
         if (write(answers, &report, sizeof report) != sizeof report) {
             break;
@@ -371,8 +397,12 @@ struct Row {
     long long lost = 0;
     double datagramsIn = 0, datagramsOut = 0;
     double kibPerRoom = 0;
+    double datagramsPerMessage = 0;
+    double passesPerSecond = 0;  // per worker
     double load = 0;
     double clientCores = 0;
+    double serverWaitCores = 0;
+    double clientWaitCores = 0;
     long queueDrops = 0;
     bool complete = true;
 };
@@ -528,6 +558,7 @@ Row RunRow(const Config& config, int rooms, int workers) {
     fleetSent = 0;
     fleetReceived = 0;
     const double clientCpuStart = ProcessCpuSeconds();
+    const double clientWaitStart = ProcessRunQueueSeconds();
     const long dropsStart = UdpReceiveBufferErrors();
     const double wallStart = Now();
     const double loadStart = LoadAverage();
@@ -537,6 +568,7 @@ Row RunRow(const Config& config, int rooms, int workers) {
     const ServerReport done = serverProcess.Ask();
     const double wall = Now() - wallStart;
     row.clientCores = (ProcessCpuSeconds() - clientCpuStart) / wall;
+    row.clientWaitCores = (ProcessRunQueueSeconds() - clientWaitStart) / wall;
     row.queueDrops = UdpReceiveBufferErrors() - dropsStart;
     // Drains until every event has reached every other member, or nothing has moved for a second.
     std::uint64_t lastReceived = 0;
@@ -573,10 +605,13 @@ Row RunRow(const Config& config, int rooms, int workers) {
     row.p99 = Percentile(relays, 0.99);
     row.deliveryP99 = Percentile(deliveries, 0.99);
     row.serverCores = (done.processCpuSeconds - loaded.processCpuSeconds) / wall;
+    row.serverWaitCores = (done.runQueueSeconds - loaded.runQueueSeconds) / wall;
     row.lost = static_cast<long long>(expected) - static_cast<long long>(received);
     row.datagramsIn = static_cast<double>(done.datagramsIn - loaded.datagramsIn) / wall;
     row.datagramsOut = static_cast<double>(done.datagramsOut - loaded.datagramsOut) / wall;
     row.kibPerRoom = static_cast<double>(loaded.residentKiB - idle.residentKiB) / rooms;
+    row.datagramsPerMessage = row.relayedPerSecond > 0 ? row.datagramsOut / row.relayedPerSecond : 0;
+    row.passesPerSecond = static_cast<double>(done.passes - loaded.passes) / wall / row.workers;
     row.load = (loadStart + LoadAverage()) / 2;
     return row;
 }
@@ -644,15 +679,19 @@ void Print(const Row& row, const Config& config, const Row* baseline) {
             "{\"server\":\"%s\",\"rooms\":%d,\"workers\":%d,\"relayed_per_s\":%.0f,\"p50_ms\":%.3f,\"p99_ms\":%.3f,"
             "\"server_cores\":%.3f,\"lost\":%lld,\"datagrams_in_per_s\":%.0f,\"datagrams_out_per_s\":%.0f,"
             "\"kib_per_room\":%.1f,\"delivery_p99_ms\":%.3f,\"client_cores\":%.2f,\"queue_drops\":%ld,"
-            "\"load_average\":%.1f,\"complete\":%s}\n",
+            "\"load_average\":%.1f,\"datagrams_out_per_msg\":%.3f,\"passes_per_s\":%.0f,"
+            "\"server_wait_cores\":%.3f,\"client_wait_cores\":%.3f,\"complete\":%s}\n",
             row.server.c_str(), row.rooms, row.workers, row.relayedPerSecond, row.p50, row.p99, row.serverCores,
             row.lost, row.datagramsIn, row.datagramsOut, row.kibPerRoom, row.deliveryP99, row.clientCores,
-            row.queueDrops, row.load, row.complete ? "true" : "false");
+            row.queueDrops, row.load, row.datagramsPerMessage, row.passesPerSecond, row.serverWaitCores, row.clientWaitCores,
+            row.complete ? "true" : "false");
     } else {
-        std::printf("%-6s %5d %7d %10.0f %8.3f %8.3f %8.3f %6.2f %6lld %9.0f %9.0f %6.1f %6.2f %6ld %5.1f",
-                    row.server.c_str(), row.rooms, row.workers, row.relayedPerSecond, row.p50, row.p99,
-                    row.deliveryP99, row.serverCores, row.lost, row.datagramsIn, row.datagramsOut, row.kibPerRoom,
-                    row.clientCores, row.queueDrops, row.load);
+        std::printf(
+            "%-6s %5d %7d %10.0f %8.3f %8.3f %8.3f %6.2f %6.2f %6lld %9.0f %9.0f %5.2f %6.0f %6.1f %6.2f %6.2f %6ld %5.1f",
+            row.server.c_str(), row.rooms, row.workers, row.relayedPerSecond, row.p50, row.p99, row.deliveryP99,
+            row.serverCores, row.serverWaitCores, row.lost, row.datagramsIn, row.datagramsOut,
+            row.datagramsPerMessage, row.passesPerSecond, row.kibPerRoom, row.clientCores, row.clientWaitCores,
+            row.queueDrops, row.load);
         if (baseline && baseline->p99 > 0 && baseline->serverCores > 0) {
             std::printf("   p99 %.2fx, cores %.2fx", row.p99 / baseline->p99, row.serverCores / baseline->serverCores);
         }
@@ -674,9 +713,9 @@ int main(int argc, char** argv) {
             "pass %.2f ms, %u cores\n",
             config.players, config.rate, config.seconds, config.frameHz, config.threads, config.passMs,
             std::thread::hardware_concurrency());
-        std::printf("%-6s %5s %7s %10s %8s %8s %8s %6s %6s %9s %9s %6s %6s %6s %5s\n", "server", "rooms",
-                    "workers", "relayed/s", "p50 ms", "p99 ms", "dlv p99", "cores", "lost", "dgram in", "dgram out",
-                    "KiB/rm", "fleet", "qdrops", "load");
+        std::printf("%-6s %5s %7s %10s %8s %8s %8s %6s %6s %6s %9s %9s %5s %6s %6s %6s %6s %6s %5s\n", "server",
+                    "rooms", "workers", "relayed/s", "p50 ms", "p99 ms", "dlv p99", "cores", "wait", "lost",
+                    "dgram in", "dgram out", "d/msg", "pass/s", "KiB/rm", "fleet", "f.wait", "qdrops", "load");
     }
     bool complete = true;
     for (int rooms : config.rooms) {

@@ -52,7 +52,7 @@ void RoomWorker::Poll() {
     if (!running) {
         return;
     }
-    SendPosted();
+    TakePosted();
     events.clear();
     transport.Poll(events);
     for (auto& event : events) {
@@ -85,13 +85,13 @@ void RoomWorker::DeliverPosted() {
     transport.Flush();
 }
 
-void RoomWorker::SendPosted() {
+void RoomWorker::TakePosted() {
     if (!hub.MailboxOf(index).Take(mail)) {
         return;
     }
-    for (const Mail& m : mail) {
+    for (Mail& m : mail) {
         if (m.kind == Mail::Kind::Close) {
-            // The room has removed the player already; its Closing went out with the message.
+            // The room has removed the player already; its Closing goes out with the message.
             for (PeerId id : m.peers) {
                 if (auto it = peers.find(id); it != peers.end()) {
                     it->second.room.reset();
@@ -99,13 +99,21 @@ void RoomWorker::SendPosted() {
                 }
             }
         }
+        held.push_back(std::move(m));
+    }
+    mail.clear();
+}
+
+void RoomWorker::SendPosted() {
+    TakePosted();
+    for (const Mail& m : held) {
         if (m.peers.size() == 1) {
             transport.Send(m.peers.front(), m.channel, *m.bytes);
         } else {
             transport.Broadcast(m.peers, m.channel, *m.bytes);
         }
     }
-    mail.clear();
+    held.clear();
 }
 
 void RoomWorker::OnConnected(PeerId id) {

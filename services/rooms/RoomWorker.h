@@ -65,7 +65,14 @@ private:
     void Forget(Wire::PeerId id);
     void CloseLocal(Wire::PeerId id, Wire::DisconnectCause cause, const std::string& message);
     void SendLocal(Wire::PeerId id, const Wire::Message& message);
-    // Sends what is posted here; keeps a closed peer's removal for a point where no handler holds it.
+    // Takes what is posted here and holds it: the peers it closes leave their rooms at once, its messages are
+    // handed to the transport by SendPosted. A pass takes its mail before it reads the socket but sends it with
+    // the pass's own messages, since the transport sends whatever it holds each time it reads: mail handed over
+    // before the read would go out in a datagram of its own, ahead of the acknowledgements and relays that the
+    // pass then sends to the same peer.
+    void TakePosted();
+    // Sends what is held and posted, in posting order, before anything of this worker's own (so every member
+    // sees its room's one order); keeps a closed peer's removal for a point where no handler holds it.
     void SendPosted();
 
     // RoomOutbox: peers are server-wide ids.
@@ -86,7 +93,8 @@ private:
     std::unordered_map<Wire::PeerId, Peer> peers;
     std::vector<std::shared_ptr<RoomSlot>> createdRooms;  // their time-to-live runs here
     std::vector<Wire::TransportEvent> events;
-    std::vector<Mail> mail;
+    std::vector<Mail> mail;  // scratch of TakePosted
+    std::vector<Mail> held;  // taken, not yet handed to the transport
     std::vector<Wire::PeerId> closedByOthers;
     std::vector<std::vector<Wire::PeerId>> byWorker;  // scratch of BroadcastBytes
     ServerStats stats;

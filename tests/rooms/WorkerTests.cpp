@@ -2,14 +2,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
+#include "platform/rooms/wire/Codec.h"
+#include "services/rooms/RoomServer.h"
 #include "tests/rooms/RoomHarness.h"
 
 namespace Korvel::Platform::Rooms::Testing {
 namespace {
 
 using ::testing::ElementsAre;
+using Services::Rooms::RoomServer;
+using Services::Rooms::ServerSettings;
 
 std::vector<std::string> Events(const TestClient& c) {
     return c.recorder.With("event");
@@ -121,6 +126,88 @@ TEST(HandshakeLimit, OneSourceHoldsAtMostItsHandshakesInProgress) {
         EXPECT_FALSE(e.type == TransportEvent::Type::Disconnected && e.peer == again);
     }
     EXPECT_EQ(h.server->ConnectionCount(), 4u);
+}
+
+}  // namespace
+}  // namespace Korvel::Platform::Rooms::Testing
+
+namespace Korvel::Platform::Rooms::Testing {
+namespace {
+
+// A transport that hands over what it holds the way ENet does, each time it is polled (before it reads) and when
+// flushed, and records each such hand-over to a peer as one datagram of decoded message types.
+class DatagramRecorder final : public Transport {
+public:
+    void Arrive(PeerId peer, const Message& message) {
+        incoming.push_back({TransportEvent::Type::Received, peer, ChannelOf(TypeOf(message)), Encode(message)});
+    }
+    void ArriveConnected(PeerId peer) { incoming.push_back({TransportEvent::Type::Connected, peer, {}, {}}); }
+
+    PeerId Connect(const std::string&, std::uint16_t) override { return 0; }
+    bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) override {
+        Decoded d = Decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), Direction::ToClient, channel);
+        queued[peer].push_back(d.message ? ToString(TypeOf(*d.message)) : std::string("?"));
+        if (d.message && TypeOf(*d.message) == MessageType::EventRaised) {
+            queued[peer].back() += " " + std::get<Msg::EventRaised>(*d.message).content.value_or("");
+        }
+        return true;
+    }
+    void Disconnect(PeerId) override {}
+    void Poll(std::vector<TransportEvent>& events) override {
+        Flush();
+        for (auto& e : incoming) {
+            events.push_back(std::move(e));
+        }
+        incoming.clear();
+    }
+    void Flush() override {
+        for (auto& [peer, messages] : queued) {
+            if (!messages.empty()) {
+                datagrams[peer].push_back(std::move(messages));
+            }
+        }
+        queued.clear();
+    }
+
+    std::map<PeerId, std::vector<std::vector<std::string>>> datagrams;
+
+private:
+    std::vector<TransportEvent> incoming;
+    std::map<PeerId, std::vector<std::string>> queued;
+};
+
+// Members of one room on two workers raise an event each in the same round. The second worker takes the first's
+// relay before reading its own member's event and sends both to that member in one datagram, in the room's order.
+TEST(RoomAcrossWorkers, APassSendsTakenMailWithItsOwnMessagesInOneDatagram) {
+    DatagramRecorder first, second;
+    ServerSettings settings;
+    settings.appIds = {"app"};
+    double now = 0;
+    RoomServer server(settings, std::vector<Transport*>{&first, &second}, [&] { return now; });
+    server.Start();
+    const RoomOptions options{0, 3000, true, true};
+    for (DatagramRecorder* t : {&first, &second}) {
+        t->ArriveConnected(1);
+        t->Arrive(1, Msg::Hello{kProtocolVersion, "app", t == &first ? "a" : "b", false});
+        t->Arrive(1, Msg::JoinOrCreateRoom{"r", options});
+        server.Poll();
+        now += 0.001;
+    }
+    server.Poll();
+    first.datagrams.clear();
+    second.datagrams.clear();
+
+    first.Arrive(1, Msg::RaiseEvent{1, ReceiverGroup::All, std::string("from-a")});
+    second.Arrive(1, Msg::RaiseEvent{1, ReceiverGroup::All, std::string("from-b")});
+    server.Worker(0).Poll();
+    server.Worker(1).Poll();
+
+    EXPECT_THAT(second.datagrams[1], ElementsAre(ElementsAre("EventRaised from-a", "EventRaised from-b")));
+    EXPECT_THAT(first.datagrams[1], ElementsAre(ElementsAre("EventRaised from-a")));
+    server.Worker(0).DeliverPosted();
+    EXPECT_THAT(first.datagrams[1],
+                ElementsAre(ElementsAre("EventRaised from-a"), ElementsAre("EventRaised from-b")));
+    server.Stop();
 }
 
 }  // namespace
