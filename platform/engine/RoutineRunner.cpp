@@ -14,7 +14,17 @@ namespace {
 Routine::promise_type::SuspendAwaiter Suspend(Routine::promise_type& p, Detail::PendingWait wait) {
     wait.frame = p.runner->RuntimeFrame();
     p.runner->NoteWait(p.self, wait);
-    p.wait = std::move(wait);
+    // Field by field: most waits carry no condition, and a frame-stepped routine waits every frame.
+    Detail::PendingWait& to = p.wait;
+    to.kind = wait.kind;
+    to.until = wait.until;
+    to.frame = wait.frame;
+    to.negate = wait.negate;
+    to.child = wait.child;
+    if (wait.predicate)
+        to.predicate = std::move(wait.predicate);
+    else if (to.predicate)
+        to.predicate = nullptr;
     return {false};
 }
 }  // namespace
@@ -121,6 +131,7 @@ RoutineHandle RoutineRunner::Allocate(Handle coroutine, const Component* host) {
     e.generation = generation;
     e.coroutine = coroutine;
     e.host = host;
+    e.hostObject = host != nullptr ? host->gameObject() : nullptr;
     e.hostId = host != nullptr ? host->Id() : ObjectId{};
     e.order = nextOrder++;
     RoutineHandle handle{slot, generation};
@@ -170,8 +181,10 @@ RoutineHandle RoutineRunner::StartChild(Handle coroutine, RoutineHandle parent) 
         return {};
     }
     const Component* host = p->host;
+    const GameObject* hostObject = p->hostObject;
     ObjectId hostId = p->hostId;
     RoutineHandle handle = Allocate(coroutine, host);
+    entries[handle.slot].hostObject = hostObject;
     entries[handle.slot].hostId = hostId;
     entries[handle.slot].parent = parent;
     Find(parent)->child = handle;
@@ -191,15 +204,16 @@ bool RoutineRunner::HostLives(const Entry& entry) const {
     // only then is the host's activation read.
     if (!runtime.Objects().IsAlive(entry.hostId))
         return false;
-    const GameObject* owner = entry.host->gameObject();
+    // A live host is attached to the object it was started on, and that object lives while its components do.
+    const GameObject* owner = entry.hostObject;
     return owner != nullptr && owner->activeInHierarchy();
 }
 
-void RoutineRunner::Resume(RoutineHandle handle) {
+void RoutineRunner::Resume(RoutineHandle handle, bool hostChecked) {
     Entry* e = Find(handle);
     if (e == nullptr || e->running)
         return;
-    if (!HostLives(*e)) {
+    if (!hostChecked && !HostLives(*e)) {
         Stop(handle);
         return;
     }
@@ -365,9 +379,12 @@ void RoutineRunner::RunPass(bool endOfFrame) {
         }
         if (!due)
             continue;
+        // A condition may have destroyed or deactivated the host; nothing else between here and the check can.
+        const bool hostChecked = wait.kind != Detail::WaitKind::Until;
         wait.kind = Detail::WaitKind::None;
-        wait.predicate = nullptr;
-        Resume(h);
+        if (wait.predicate)
+            wait.predicate = nullptr;
+        Resume(h, hostChecked);
     }
     if (active.size() != liveCount)  // some have finished
         std::erase_if(active, [this](RoutineHandle h) { return Find(h) == nullptr; });

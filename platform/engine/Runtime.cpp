@@ -132,6 +132,7 @@ void Runtime::AdvanceClock() {
     t.realtimeSinceStartup = now - clockOrigin;
     t.deltaTime = std::min(raw, t.maximumDeltaTime) * t.timeScale;
     t.time += t.deltaTime;
+    t.hookDeltaTime = static_cast<float>(t.deltaTime);
 }
 
 void Runtime::RunPhase(FramePhase phase) {
@@ -169,10 +170,12 @@ void Runtime::RunFixedSteps() {
         fixedAccumulator -= t.fixedDeltaTime;
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;
+        t.hookDeltaTime = static_cast<float>(t.fixedDeltaTime);
         RunStarts();
         RunUpdates(2);
         RunPhase(FramePhase::FixedStep);
         t.inFixedStep = false;
+        t.hookDeltaTime = static_cast<float>(t.deltaTime);
     }
 }
 
@@ -209,7 +212,6 @@ void Runtime::RunUpdates(int which) {
 
 template <int Which>
 void Runtime::RunPass() {
-    constexpr size_t kPrefetchAhead = 8;
     static constexpr const char* hookNames[PassCount] = {"Update", "LateUpdate", "FixedUpdate"};
     const std::vector<uintptr_t>& pass = passes[Which];
     constexpr uintptr_t wanted = EntryAlive | EntryReady;
@@ -219,9 +221,6 @@ void Runtime::RunPass() {
     while (i < count) {
         try {
             for (; i < count; ++i) {
-                // The components lie apart in memory: ask for one a few entries ahead while this one runs.
-                if (i + kPrefetchAhead < count)
-                    __builtin_prefetch(reinterpret_cast<const void*>(pass[i + kPrefetchAhead] & ~uintptr_t{7}));
                 const uintptr_t entry = pass[i];
                 if ((entry & wanted) != wanted)
                     continue;
