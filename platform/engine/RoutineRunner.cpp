@@ -368,12 +368,27 @@ void RoutineRunner::RunPass(bool endOfFrame) {
         bool due;
         if (endOfFrame) {
             due = wait.kind == Detail::WaitKind::EndOfFrame;
+        } else if (wait.kind != Detail::WaitKind::Until) {
+            due = IsDue(*e);
         } else {
+            // While its condition runs the routine counts as running: a condition that stops it (deactivating its
+            // host, say) must not free the frame that holds the condition under the call.
+            e->running = true;
+            bool failed = false;
             try {
                 due = IsDue(*e);
             } catch (const std::exception& ex) {
                 Log::Error(std::string("Routine wait condition failed: ") + ex.what());
-                Stop(h);
+                failed = true;
+            } catch (...) {
+                Log::Error("Routine wait condition failed with an unknown error");
+                failed = true;
+            }
+            e = Find(h);  // the condition may have started routines and moved the entries
+            e->running = false;
+            if (failed || e->stopRequested) {
+                e->stopRequested = true;
+                Finish(h);
                 continue;
             }
         }

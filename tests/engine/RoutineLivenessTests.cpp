@@ -120,6 +120,46 @@ public:
     RoutineHandle Play(Routine routine, Component* source) { return source->StartCoroutine(std::move(routine)); }
 };
 
+void KillHost(Kill kill, Component* host, GameObject* object, GameObject* parent) {
+    switch (kill) {
+        case Kill::DestroyComponent:
+            Object::Destroy(host);
+            break;
+        case Kill::DestroyObject:
+            Object::Destroy(object);
+            break;
+        case Kill::DestroyParent:
+            Object::Destroy(parent);
+            break;
+        case Kill::DelayedDestroy:
+            Object::Destroy(object, 0.5f / 60);
+            break;
+        case Kill::Deactivate:
+            object->SetActive(false);
+            break;
+        case Kill::DeactivateParent:
+            parent->SetActive(false);
+            break;
+    }
+}
+
+// Its condition, asked by the frame, kills the host and answers "go on" in the same call.
+Routine KilledByItsCondition(Probe& p, std::function<void()> kill, bool untilForm) {
+    Guard guard{&p};
+    int calls = 0;
+    auto condition = [&] {
+        if (++calls == 1)
+            return !untilForm;  // the first answer, at the await itself, waits
+        kill();
+        return untilForm;
+    };
+    if (untilForm)
+        co_await WaitUntil{condition};
+    else
+        co_await WaitWhile{condition};
+    p.Resumed();
+}
+
 struct Case {
     Wait wait;
     Kill kill;
@@ -155,28 +195,7 @@ void Check(const Case& c) {
         probe.guardRan = true;
     }
 
-    std::function<void()> kill = [&] {
-        switch (c.kill) {
-            case Kill::DestroyComponent:
-                Object::Destroy(host);
-                break;
-            case Kill::DestroyObject:
-                Object::Destroy(object);
-                break;
-            case Kill::DestroyParent:
-                Object::Destroy(parent);
-                break;
-            case Kill::DelayedDestroy:
-                Object::Destroy(object, 0.5f / 60);
-                break;
-            case Kill::Deactivate:
-                object->SetActive(false);
-                break;
-            case Kill::DeactivateParent:
-                parent->SetActive(false);
-                break;
-        }
-    };
+    std::function<void()> kill = [&] { KillHost(c.kill, host, object, parent); };
     if (c.when == When::BetweenFrames)
         kill();
     else
@@ -204,4 +223,25 @@ TEST(RoutineLiveness, NoRoutineResumesOnADestroyedOrDeactivatedHost) {
                         continue;  // Invoke is started on its component only
                     Check({wait, kill, start, when});
                 }
+}
+
+TEST(RoutineLiveness, AConditionThatKillsItsOwnHostDoesNotResumeIt) {
+    for (bool untilForm : {true, false})
+        for (Kill kill : {Kill::DestroyComponent, Kill::DestroyObject, Kill::DestroyParent, Kill::Deactivate,
+                          Kill::DeactivateParent}) {
+            SCOPED_TRACE(std::string(untilForm ? "Until" : "While") + " / " + Name(kill));
+            Runtime runtime{nullptr, RuntimeOptions{.echoLog = false}};
+            Runtime::Scope scope{runtime};
+            GameObject* parent = GameObject::Create("parent");
+            GameObject* object = GameObject::Create("object", &parent->transform());
+            Component* host = object->AddComponent<EngineTest::Recorder>();
+            Probe probe;
+            probe.host.Reset(host);
+            ASSERT_TRUE(host->StartCoroutine(
+                KilledByItsCondition(probe, [=] { KillHost(kill, host, object, parent); }, untilForm)));
+            runtime.StepFor(3);
+            EXPECT_EQ(probe.resumes, 0) << "resumed after its condition killed its host";
+            EXPECT_TRUE(probe.guardRan);
+            EXPECT_EQ(runtime.Routines().RunningCount(), 0u);
+        }
 }
