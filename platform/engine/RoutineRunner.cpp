@@ -11,79 +11,65 @@ namespace Korvel::Engine {
 // --- awaiting inside a routine: each wait records what the runner must check -------------------------------
 
 namespace {
-Routine::promise_type::SuspendAwaiter Suspend(Routine::promise_type& p, Detail::PendingWait wait) {
-    wait.frame = p.runner->RuntimeFrame();
-    p.runner->NoteWait(p.self, wait);
-    // Field by field: most waits carry no condition, and a frame-stepped routine waits every frame.
+// A wait on a clock or a frame: no condition to carry, and a frame-stepped routine begins one every frame.
+Routine::promise_type::SuspendAwaiter Suspend(Routine::promise_type& p, Detail::WaitKind kind, double until = 0) {
+    const int64_t frame = p.runner->RuntimeFrame();
+    p.runner->NoteWait(p.self, kind, until, frame);
     Detail::PendingWait& to = p.wait;
-    to.kind = wait.kind;
-    to.until = wait.until;
-    to.frame = wait.frame;
-    to.negate = wait.negate;
-    to.child = wait.child;
-    if (wait.predicate)
-        to.predicate = std::move(wait.predicate);
-    else if (to.predicate)
+    to.kind = kind;
+    to.until = until;
+    to.frame = frame;
+    to.negate = false;
+    to.child = {};
+    if (to.predicate)
         to.predicate = nullptr;
     return {false};
+}
+
+Routine::promise_type::SuspendAwaiter SuspendUntil(Routine::promise_type& p, std::function<bool()> predicate,
+                                                   bool negate) {
+    Routine::promise_type::SuspendAwaiter awaiter = Suspend(p, Detail::WaitKind::Until);
+    p.wait.predicate = std::move(predicate);
+    p.wait.negate = negate;
+    return awaiter;
 }
 }  // namespace
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForSeconds w) {
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Seconds;
-    wait.until = runner->RuntimeTime() + w.seconds;
-    return Suspend(*this, std::move(wait));
+    return Suspend(*this, Detail::WaitKind::Seconds, runner->RuntimeTime() + w.seconds);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Realtime;
-    wait.until = runner->RuntimeRealtime() + w.seconds;
-    return Suspend(*this, std::move(wait));
+    return Suspend(*this, Detail::WaitKind::Realtime, runner->RuntimeRealtime() + w.seconds);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitUntil w) {
     if (!w.predicate || w.predicate())
         return {true};
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Until;
-    wait.predicate = std::move(w.predicate);
-    return Suspend(*this, std::move(wait));
+    return SuspendUntil(*this, std::move(w.predicate), false);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitWhile w) {
     if (!w.predicate || !w.predicate())
         return {true};
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Until;
-    wait.predicate = std::move(w.predicate);
-    wait.negate = true;
-    return Suspend(*this, std::move(wait));
+    return SuspendUntil(*this, std::move(w.predicate), true);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(NextFrame) {
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::NextFrame;
-    return Suspend(*this, std::move(wait));
+    return Suspend(*this, Detail::WaitKind::NextFrame);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForEndOfFrame) {
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::EndOfFrame;
     ++runner->endOfFrameWaits;
-    return Suspend(*this, std::move(wait));
+    return Suspend(*this, Detail::WaitKind::EndOfFrame);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForRoutine w) {
     if (!runner->IsRunning(w.handle))
         return {true};
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Until;
     RoutineRunner* r = runner;
     RoutineHandle awaited = w.handle;
-    wait.predicate = [r, awaited] { return !r->IsRunning(awaited); };
-    return Suspend(*this, std::move(wait));
+    return SuspendUntil(*this, [r, awaited] { return !r->IsRunning(awaited); }, false);
 }
 
 bool Routine::promise_type::ChildAwaiter::await_suspend(std::coroutine_handle<>) {
@@ -322,11 +308,11 @@ bool RoutineRunner::IsDue(const Entry& entry) const {
     return false;
 }
 
-void RoutineRunner::NoteWait(RoutineHandle handle, const Detail::PendingWait& wait) {
+void RoutineRunner::NoteWait(RoutineHandle handle, Detail::WaitKind kind, double until, int64_t frame) {
     if (Entry* e = Find(handle)) {
-        e->timedKind = wait.kind;
-        e->timedUntil = wait.until;
-        e->timedFrame = wait.frame;
+        e->timedKind = kind;
+        e->timedUntil = until;
+        e->timedFrame = frame;
     }
 }
 

@@ -32,7 +32,7 @@ public:
     size_t RunningCount() const { return liveCount; }
 
     // Internal to routines: records the wait a routine begins.
-    void NoteWait(RoutineHandle handle, const Detail::PendingWait& wait);
+    void NoteWait(RoutineHandle handle, Detail::WaitKind kind, double until, int64_t frame);
 
     // Frame phases.
     void RunDue();

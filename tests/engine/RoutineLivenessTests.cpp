@@ -143,20 +143,28 @@ void KillHost(Kill kill, Component* host, GameObject* object, GameObject* parent
     }
 }
 
-// Its condition, asked by the frame, kills the host and answers "go on" in the same call.
-Routine KilledByItsCondition(Probe& p, std::function<void()> kill, bool untilForm) {
+// Its condition, asked by the frame, kills the host and answers "go on" in the same call; the first answer, at
+// the await itself, waits.
+Routine KilledByItsUntil(Probe& p, std::function<void()> kill) {
     Guard guard{&p};
     int calls = 0;
-    auto condition = [&] {
+    co_await WaitUntil{[&calls, &kill] {
         if (++calls == 1)
-            return !untilForm;  // the first answer, at the await itself, waits
+            return false;
         kill();
-        return untilForm;
-    };
-    if (untilForm)
-        co_await WaitUntil{condition};
-    else
-        co_await WaitWhile{condition};
+        return true;
+    }};
+    p.Resumed();
+}
+Routine KilledByItsWhile(Probe& p, std::function<void()> kill) {
+    Guard guard{&p};
+    int calls = 0;
+    co_await WaitWhile{[&calls, &kill] {
+        if (++calls == 1)
+            return true;
+        kill();
+        return false;
+    }};
     p.Resumed();
 }
 
@@ -237,8 +245,9 @@ TEST(RoutineLiveness, AConditionThatKillsItsOwnHostDoesNotResumeIt) {
             Component* host = object->AddComponent<EngineTest::Recorder>();
             Probe probe;
             probe.host.Reset(host);
-            ASSERT_TRUE(host->StartCoroutine(
-                KilledByItsCondition(probe, [=] { KillHost(kill, host, object, parent); }, untilForm)));
+            auto killHost = [=] { KillHost(kill, host, object, parent); };
+            ASSERT_TRUE(host->StartCoroutine(untilForm ? KilledByItsUntil(probe, killHost)
+                                                       : KilledByItsWhile(probe, killHost)));
             runtime.StepFor(3);
             EXPECT_EQ(probe.resumes, 0) << "resumed after its condition killed its host";
             EXPECT_TRUE(probe.guardRan);
