@@ -14,8 +14,23 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
         Log::Error("GameObject::Create: no current runtime");
         return nullptr;
     }
-    std::shared_ptr<GameObject> object(new GameObject());
-    GameObject* raw = object.get();
+    // From the component pools, as its components are: a stage of thousands of objects is made and unloaded
+    // without a trip through the heap for each one.
+    struct PoolDelete {
+        void operator()(GameObject* object) const noexcept {
+            object->~GameObject();
+            ComponentMemory::Free(object, sizeof(GameObject));
+        }
+    };
+    void* block = ComponentMemory::Allocate(sizeof(GameObject));
+    GameObject* raw;
+    try {
+        raw = new (block) GameObject();
+    } catch (...) {
+        ComponentMemory::Free(block, sizeof(GameObject));
+        throw;
+    }
+    std::shared_ptr<GameObject> object(raw, PoolDelete{}, ComponentAllocator<GameObject>{});
     raw->objectName = std::move(name);
     runtime->RegisterGameObject(std::move(object));
     Scene* scene = runtime->Scenes().GetActiveScene();

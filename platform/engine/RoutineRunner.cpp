@@ -11,69 +11,65 @@ namespace Korvel::Engine {
 // --- awaiting inside a routine: each wait records what the runner must check -------------------------------
 
 namespace {
-Routine::promise_type::SuspendAwaiter Suspend(Routine::promise_type& p, Detail::PendingWait wait) {
-    wait.frame = p.runner->RuntimeFrame();
-    p.runner->NoteWait(p.self, wait);
-    p.wait = std::move(wait);
+// A wait on a clock or a frame: no condition to carry, and a frame-stepped routine begins one every frame.
+Routine::promise_type::SuspendAwaiter Suspend(Routine::promise_type& p, Detail::WaitKind kind, double until = 0) {
+    const int64_t frame = p.runner->RuntimeFrame();
+    p.runner->NoteWait(p.self, kind, until, frame);
+    Detail::PendingWait& to = p.wait;
+    to.kind = kind;
+    to.until = until;
+    to.frame = frame;
+    to.negate = false;
+    to.child = {};
+    if (to.predicate)
+        to.predicate = nullptr;
     return {false};
+}
+
+Routine::promise_type::SuspendAwaiter SuspendUntil(Routine::promise_type& p, std::function<bool()> predicate,
+                                                   bool negate) {
+    Routine::promise_type::SuspendAwaiter awaiter = Suspend(p, Detail::WaitKind::Until);
+    p.wait.predicate = std::move(predicate);
+    p.wait.negate = negate;
+    return awaiter;
 }
 }  // namespace
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForSeconds w) {
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Seconds;
-    wait.until = runner->RuntimeTime() + w.seconds;
-    return Suspend(*this, std::move(wait));
+    return Suspend(*this, Detail::WaitKind::Seconds, runner->RuntimeTime() + w.seconds);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Realtime;
-    wait.until = runner->RuntimeRealtime() + w.seconds;
-    return Suspend(*this, std::move(wait));
+    return Suspend(*this, Detail::WaitKind::Realtime, runner->RuntimeRealtime() + w.seconds);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitUntil w) {
     if (!w.predicate || w.predicate())
         return {true};
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Until;
-    wait.predicate = std::move(w.predicate);
-    return Suspend(*this, std::move(wait));
+    return SuspendUntil(*this, std::move(w.predicate), false);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitWhile w) {
     if (!w.predicate || !w.predicate())
         return {true};
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Until;
-    wait.predicate = std::move(w.predicate);
-    wait.negate = true;
-    return Suspend(*this, std::move(wait));
+    return SuspendUntil(*this, std::move(w.predicate), true);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(NextFrame) {
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::NextFrame;
-    return Suspend(*this, std::move(wait));
+    return Suspend(*this, Detail::WaitKind::NextFrame);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForEndOfFrame) {
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::EndOfFrame;
     ++runner->endOfFrameWaits;
-    return Suspend(*this, std::move(wait));
+    return Suspend(*this, Detail::WaitKind::EndOfFrame);
 }
 
 Routine::promise_type::SuspendAwaiter Routine::promise_type::await_transform(WaitForRoutine w) {
     if (!runner->IsRunning(w.handle))
         return {true};
-    Detail::PendingWait wait;
-    wait.kind = Detail::WaitKind::Until;
     RoutineRunner* r = runner;
     RoutineHandle awaited = w.handle;
-    wait.predicate = [r, awaited] { return !r->IsRunning(awaited); };
-    return Suspend(*this, std::move(wait));
+    return SuspendUntil(*this, [r, awaited] { return !r->IsRunning(awaited); }, false);
 }
 
 bool Routine::promise_type::ChildAwaiter::await_suspend(std::coroutine_handle<>) {
@@ -121,6 +117,7 @@ RoutineHandle RoutineRunner::Allocate(Handle coroutine, const Component* host) {
     e.generation = generation;
     e.coroutine = coroutine;
     e.host = host;
+    e.hostObject = host != nullptr ? host->gameObject() : nullptr;
     e.hostId = host != nullptr ? host->Id() : ObjectId{};
     e.order = nextOrder++;
     RoutineHandle handle{slot, generation};
@@ -170,8 +167,10 @@ RoutineHandle RoutineRunner::StartChild(Handle coroutine, RoutineHandle parent) 
         return {};
     }
     const Component* host = p->host;
+    const GameObject* hostObject = p->hostObject;
     ObjectId hostId = p->hostId;
     RoutineHandle handle = Allocate(coroutine, host);
+    entries[handle.slot].hostObject = hostObject;
     entries[handle.slot].hostId = hostId;
     entries[handle.slot].parent = parent;
     Find(parent)->child = handle;
@@ -191,15 +190,16 @@ bool RoutineRunner::HostLives(const Entry& entry) const {
     // only then is the host's activation read.
     if (!runtime.Objects().IsAlive(entry.hostId))
         return false;
-    const GameObject* owner = entry.host->gameObject();
+    // A live host is attached to the object it was started on, and that object lives while its components do.
+    const GameObject* owner = entry.hostObject;
     return owner != nullptr && owner->activeInHierarchy();
 }
 
-void RoutineRunner::Resume(RoutineHandle handle) {
+void RoutineRunner::Resume(RoutineHandle handle, bool hostChecked) {
     Entry* e = Find(handle);
     if (e == nullptr || e->running)
         return;
-    if (!HostLives(*e)) {
+    if (!hostChecked && !HostLives(*e)) {
         Stop(handle);
         return;
     }
@@ -308,11 +308,11 @@ bool RoutineRunner::IsDue(const Entry& entry) const {
     return false;
 }
 
-void RoutineRunner::NoteWait(RoutineHandle handle, const Detail::PendingWait& wait) {
+void RoutineRunner::NoteWait(RoutineHandle handle, Detail::WaitKind kind, double until, int64_t frame) {
     if (Entry* e = Find(handle)) {
-        e->timedKind = wait.kind;
-        e->timedUntil = wait.until;
-        e->timedFrame = wait.frame;
+        e->timedKind = kind;
+        e->timedUntil = until;
+        e->timedFrame = frame;
     }
 }
 
@@ -354,20 +354,38 @@ void RoutineRunner::RunPass(bool endOfFrame) {
         bool due;
         if (endOfFrame) {
             due = wait.kind == Detail::WaitKind::EndOfFrame;
+        } else if (wait.kind != Detail::WaitKind::Until) {
+            due = IsDue(*e);
         } else {
+            // While its condition runs the routine counts as running: a condition that stops it (deactivating its
+            // host, say) must not free the frame that holds the condition under the call.
+            e->running = true;
+            bool failed = false;
             try {
                 due = IsDue(*e);
             } catch (const std::exception& ex) {
                 Log::Error(std::string("Routine wait condition failed: ") + ex.what());
-                Stop(h);
+                failed = true;
+            } catch (...) {
+                Log::Error("Routine wait condition failed with an unknown error");
+                failed = true;
+            }
+            e = Find(h);  // the condition may have started routines and moved the entries
+            e->running = false;
+            if (failed || e->stopRequested) {
+                e->stopRequested = true;
+                Finish(h);
                 continue;
             }
         }
         if (!due)
             continue;
+        // A condition may have destroyed or deactivated the host; nothing else between here and the check can.
+        const bool hostChecked = wait.kind != Detail::WaitKind::Until;
         wait.kind = Detail::WaitKind::None;
-        wait.predicate = nullptr;
-        Resume(h);
+        if (wait.predicate)
+            wait.predicate = nullptr;
+        Resume(h, hostChecked);
     }
     if (active.size() != liveCount)  // some have finished
         std::erase_if(active, [this](RoutineHandle h) { return Find(h) == nullptr; });

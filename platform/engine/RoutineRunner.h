@@ -9,6 +9,7 @@
 namespace Korvel::Engine {
 
 class Component;
+class GameObject;
 
 // Owns every running routine of one runtime and resumes them from the frame. A routine never resumes (and its
 // wait condition is never asked again) once its host is destroyed or its host's object is inactive, whatever it
@@ -31,7 +32,7 @@ public:
     size_t RunningCount() const { return liveCount; }
 
     // Internal to routines: records the wait a routine begins.
-    void NoteWait(RoutineHandle handle, const Detail::PendingWait& wait);
+    void NoteWait(RoutineHandle handle, Detail::WaitKind kind, double until, int64_t frame);
 
     // Frame phases.
     void RunDue();
@@ -46,20 +47,23 @@ public:
 private:
     friend struct Routine::promise_type;
     using Handle = std::coroutine_handle<Routine::promise_type>;
+    // What the frame pass reads for every routine comes first, in one cache line.
     struct Entry {
         Handle coroutine{};
         uint32_t generation = 0;
-        const Component* host = nullptr;
-        ObjectId hostId{};
-        RoutineHandle parent{};  // the routine awaiting this one
-        RoutineHandle child{};   // the routine this one awaits
         bool running = false;
         bool stopRequested = false;
-        uint64_t order = 0;
         // The last wait that began, when it was one on a clock, kept here so the pass can pass over it unread.
         Detail::WaitKind timedKind = Detail::WaitKind::None;
+        ObjectId hostId{};
+        // The host's object, fixed for as long as the host's id lives: read without touching the host.
+        const GameObject* hostObject = nullptr;
         double timedUntil = 0;
         int64_t timedFrame = 0;
+        const Component* host = nullptr;
+        RoutineHandle parent{};  // the routine awaiting this one
+        RoutineHandle child{};   // the routine this one awaits
+        uint64_t order = 0;
     };
 
     RoutineHandle Allocate(Handle coroutine, const Component* host);
@@ -69,7 +73,8 @@ private:
     bool TimedWaitPending(const Entry& entry) const;
     // False from the moment the host is destroyed (its id is retired) or its object is deactivated.
     bool HostLives(const Entry& entry) const;
-    void Resume(RoutineHandle handle);
+    // `hostChecked`: the caller has just found the host alive and active.
+    void Resume(RoutineHandle handle, bool hostChecked = false);
     void Finish(RoutineHandle handle);
     RoutineHandle StartChild(Handle child, RoutineHandle parent);
     void RunPass(bool endOfFrame);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <typeinfo>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -31,6 +32,33 @@ std::string DefaultDataDirectory() {
 }
 
 constexpr int MaxDrainPerFrame = 100000;
+
+// Every object is a game object or a component, and the game object type is final: an exact type test answers
+// what a cast down the hierarchy would, without walking it, in the paths that take objects apart by the thousand.
+GameObject* AsGameObject(Object* object) {
+    return typeid(*object) == typeid(GameObject) ? static_cast<GameObject*>(object) : nullptr;
+}
+
+// Keeps an object's components alive while their hooks run; on the stack for the usual few.
+class ComponentSnapshot {
+public:
+    explicit ComponentSnapshot(const std::vector<std::shared_ptr<Component>>& from) : count(from.size()) {
+        if (count <= Inline) {
+            for (size_t i = 0; i < count; ++i)
+                few[i] = from[i];
+        } else {
+            many = from;
+        }
+    }
+    size_t size() const { return count; }
+    const std::shared_ptr<Component>& operator[](size_t i) const { return count <= Inline ? few[i] : many[i]; }
+
+private:
+    static constexpr size_t Inline = 4;
+    size_t count;
+    std::shared_ptr<Component> few[Inline];
+    std::vector<std::shared_ptr<Component>> many;
+};
 }  // namespace
 
 Runtime::Runtime(std::shared_ptr<ClockSource> clockSource, RuntimeOptions options)
@@ -132,6 +160,7 @@ void Runtime::AdvanceClock() {
     t.realtimeSinceStartup = now - clockOrigin;
     t.deltaTime = std::min(raw, t.maximumDeltaTime) * t.timeScale;
     t.time += t.deltaTime;
+    t.hookDeltaTime = static_cast<float>(t.deltaTime);
 }
 
 void Runtime::RunPhase(FramePhase phase) {
@@ -169,10 +198,12 @@ void Runtime::RunFixedSteps() {
         fixedAccumulator -= t.fixedDeltaTime;
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;
+        t.hookDeltaTime = static_cast<float>(t.fixedDeltaTime);
         RunStarts();
         RunUpdates(2);
         RunPhase(FramePhase::FixedStep);
         t.inFixedStep = false;
+        t.hookDeltaTime = static_cast<float>(t.deltaTime);
     }
 }
 
@@ -209,7 +240,6 @@ void Runtime::RunUpdates(int which) {
 
 template <int Which>
 void Runtime::RunPass() {
-    constexpr size_t kPrefetchAhead = 8;
     static constexpr const char* hookNames[PassCount] = {"Update", "LateUpdate", "FixedUpdate"};
     const std::vector<uintptr_t>& pass = passes[Which];
     constexpr uintptr_t wanted = EntryAlive | EntryReady;
@@ -219,9 +249,6 @@ void Runtime::RunPass() {
     while (i < count) {
         try {
             for (; i < count; ++i) {
-                // The components lie apart in memory: ask for one a few entries ahead while this one runs.
-                if (i + kPrefetchAhead < count)
-                    __builtin_prefetch(reinterpret_cast<const void*>(pass[i + kPrefetchAhead] & ~uintptr_t{7}));
                 const uintptr_t entry = pass[i];
                 if ((entry & wanted) != wanted)
                     continue;
@@ -462,7 +489,7 @@ void Runtime::RequestDestroy(Object* object) {
     if (object == nullptr || object->destroyRequested || object->runtime != this)
         return;
     object->destroyRequested = true;
-    if (auto* go = dynamic_cast<GameObject*>(object)) {
+    if (auto* go = AsGameObject(object)) {
         RetireHierarchy(go);
     } else {
         RetireComponent(static_cast<Component*>(object));
@@ -482,7 +509,7 @@ void Runtime::DestroyImmediate(Object* object) {
     if (!object->destroyRequested)
         RequestDestroy(object);
     std::erase(pendingDestroy, object);
-    if (auto* go = dynamic_cast<GameObject*>(object))
+    if (auto* go = AsGameObject(object))
         Destroy(go);
     else
         DestroyComponentNow(static_cast<Component*>(object));
@@ -504,7 +531,7 @@ void Runtime::RunDeferredDestroys() {
         std::vector<Object*> batch;
         batch.swap(pendingDestroy);
         for (Object* object : batch) {
-            if (auto* go = dynamic_cast<GameObject*>(object))
+            if (auto* go = AsGameObject(object))
                 Destroy(go);
             else
                 DestroyComponentNow(static_cast<Component*>(object));
@@ -529,8 +556,9 @@ void Runtime::Destroy(GameObject* go, bool parentGoing) {
         }
         go->objectTransform.DropDetachedChildren();
     }
-    auto snapshot = go->components;
-    for (auto& c : snapshot) {
+    const ComponentSnapshot snapshot(go->components);
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const std::shared_ptr<Component>& c = snapshot[i];
         if (c->enableCalled) {
             c->enableCalled = false;
             SyncEntry(c.get());

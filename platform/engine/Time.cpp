@@ -40,8 +40,12 @@ float FixedDeltaTime() {
     return static_cast<float>(State().fixedDeltaTime);
 }
 void SetFixedDeltaTime(float seconds) {
-    if (Runtime* runtime = Runtime::Current(); runtime != nullptr && seconds > 0)
-        runtime->Clock().fixedDeltaTime = seconds;
+    if (Runtime* runtime = Runtime::Current(); runtime != nullptr && seconds > 0) {
+        TimeState& clock = runtime->Clock();
+        clock.fixedDeltaTime = seconds;
+        if (clock.inFixedStep)
+            clock.hookDeltaTime = seconds;
+    }
 }
 float FixedTime() {
     return static_cast<float>(State().fixedTime);

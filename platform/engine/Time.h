@@ -18,6 +18,9 @@ struct TimeState {
     double maximumDeltaTime = 1.0 / 3.0;
     double timeScale = 1.0;
     bool inFixedStep = false;
+    // What DeltaTime answers: the fixed step inside one, else this frame's; kept by the runtime as the frame
+    // enters and leaves its fixed steps, since every per-frame hook reads it.
+    float hookDeltaTime = 0;
 };
 
 namespace Detail {
@@ -30,7 +33,7 @@ extern thread_local constinit const TimeState* currentClock;
 namespace Time {
 inline float DeltaTime() {
     const TimeState* s = Detail::currentClock;
-    return s == nullptr ? 0.0f : static_cast<float>(s->inFixedStep ? s->fixedDeltaTime : s->deltaTime);
+    return s == nullptr ? 0.0f : s->hookDeltaTime;
 }
 float UnscaledDeltaTime();
 float time();

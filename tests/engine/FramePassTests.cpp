@@ -76,6 +76,22 @@ protected:
     }
 };
 
+// Reads the step its hooks see; its first fixed step changes the fixed step.
+class StepReader : public Component {
+public:
+    std::vector<float> fixed, frame;
+
+protected:
+    void FixedUpdate() override {
+        fixed.push_back(Time::DeltaTime());
+        if (fixed.size() == 1) {
+            Time::SetFixedDeltaTime(0.025f);
+            fixed.push_back(Time::DeltaTime());
+        }
+    }
+    void Update() override { frame.push_back(Time::DeltaTime()); }
+};
+
 Routine Forever(int& ticks) {
     for (;;) {
         ++ticks;
@@ -217,4 +233,15 @@ TEST(Teardown, StoppingAHostsRoutinesLeavesOtherHostsAndTheOnesItsGuardsStart) {
     w.runtime.StepFor(1, 1.0 / 60);
     EXPECT_FALSE(w.runtime.Routines().IsRunning(again));
     EXPECT_TRUE(w.runtime.Routines().IsRunning(onB));
+}
+
+TEST(FramePasses, HooksReadTheFixedStepInsideFixedStepsAndTheFrameDeltaElsewhere) {
+    World w;
+    auto* reader = GameObject::Create("reader")->AddComponent<StepReader>();
+    w.runtime.StepFor(1, 0.05);  // two fixed steps of 0.02, then the new step of 0.025 owes none
+    w.runtime.Clock().fixedDeltaTime = 0.04;  // set directly, between frames
+    w.runtime.StepFor(1, 0.05);
+    EXPECT_EQ(reader->fixed, (std::vector<float>{0.02f, 0.025f, 0.025f, 0.04f}));
+    EXPECT_EQ(reader->frame, (std::vector<float>{0.05f, 0.05f}));
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.05f) << "after the frame, outside any step";
 }

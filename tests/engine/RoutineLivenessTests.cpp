@@ -120,6 +120,54 @@ public:
     RoutineHandle Play(Routine routine, Component* source) { return source->StartCoroutine(std::move(routine)); }
 };
 
+void KillHost(Kill kill, Component* host, GameObject* object, GameObject* parent) {
+    switch (kill) {
+        case Kill::DestroyComponent:
+            Object::Destroy(host);
+            break;
+        case Kill::DestroyObject:
+            Object::Destroy(object);
+            break;
+        case Kill::DestroyParent:
+            Object::Destroy(parent);
+            break;
+        case Kill::DelayedDestroy:
+            Object::Destroy(object, 0.5f / 60);
+            break;
+        case Kill::Deactivate:
+            object->SetActive(false);
+            break;
+        case Kill::DeactivateParent:
+            parent->SetActive(false);
+            break;
+    }
+}
+
+// Its condition, asked by the frame, kills the host and answers "go on" in the same call; the first answer, at
+// the await itself, waits.
+Routine KilledByItsUntil(Probe& p, std::function<void()> kill) {
+    Guard guard{&p};
+    int calls = 0;
+    co_await WaitUntil{[&calls, &kill] {
+        if (++calls == 1)
+            return false;
+        kill();
+        return true;
+    }};
+    p.Resumed();
+}
+Routine KilledByItsWhile(Probe& p, std::function<void()> kill) {
+    Guard guard{&p};
+    int calls = 0;
+    co_await WaitWhile{[&calls, &kill] {
+        if (++calls == 1)
+            return true;
+        kill();
+        return false;
+    }};
+    p.Resumed();
+}
+
 struct Case {
     Wait wait;
     Kill kill;
@@ -155,28 +203,7 @@ void Check(const Case& c) {
         probe.guardRan = true;
     }
 
-    std::function<void()> kill = [&] {
-        switch (c.kill) {
-            case Kill::DestroyComponent:
-                Object::Destroy(host);
-                break;
-            case Kill::DestroyObject:
-                Object::Destroy(object);
-                break;
-            case Kill::DestroyParent:
-                Object::Destroy(parent);
-                break;
-            case Kill::DelayedDestroy:
-                Object::Destroy(object, 0.5f / 60);
-                break;
-            case Kill::Deactivate:
-                object->SetActive(false);
-                break;
-            case Kill::DeactivateParent:
-                parent->SetActive(false);
-                break;
-        }
-    };
+    std::function<void()> kill = [&] { KillHost(c.kill, host, object, parent); };
     if (c.when == When::BetweenFrames)
         kill();
     else
@@ -204,4 +231,26 @@ TEST(RoutineLiveness, NoRoutineResumesOnADestroyedOrDeactivatedHost) {
                         continue;  // Invoke is started on its component only
                     Check({wait, kill, start, when});
                 }
+}
+
+TEST(RoutineLiveness, AConditionThatKillsItsOwnHostDoesNotResumeIt) {
+    for (bool untilForm : {true, false})
+        for (Kill kill : {Kill::DestroyComponent, Kill::DestroyObject, Kill::DestroyParent, Kill::Deactivate,
+                          Kill::DeactivateParent}) {
+            SCOPED_TRACE(std::string(untilForm ? "Until" : "While") + " / " + Name(kill));
+            Runtime runtime{nullptr, RuntimeOptions{.echoLog = false}};
+            Runtime::Scope scope{runtime};
+            GameObject* parent = GameObject::Create("parent");
+            GameObject* object = GameObject::Create("object", &parent->transform());
+            Component* host = object->AddComponent<EngineTest::Recorder>();
+            Probe probe;
+            probe.host.Reset(host);
+            auto killHost = [=] { KillHost(kill, host, object, parent); };
+            ASSERT_TRUE(host->StartCoroutine(untilForm ? KilledByItsUntil(probe, killHost)
+                                                       : KilledByItsWhile(probe, killHost)));
+            runtime.StepFor(3);
+            EXPECT_EQ(probe.resumes, 0) << "resumed after its condition killed its host";
+            EXPECT_TRUE(probe.guardRan);
+            EXPECT_EQ(runtime.Routines().RunningCount(), 0u);
+        }
 }
