@@ -267,7 +267,9 @@ TEST_F(UdpRoom, TheMasterLeavingHandsOverToTheLowestActive) {
     TestClient& a = InRoom("a");
     TestClient& b = InRoom("b");
     TestClient& c = InRoom("c");
-    ASSERT_TRUE(PumpUntil([&] { return a->PlayerList().size() == 3 && c->PlayerList().size() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return a->PlayerList().size() == 3 && b->PlayerList().size() == 3 && c->PlayerList().size() == 3;
+    }));
     b.recorder.Clear();
     c.recorder.Clear();
     ASSERT_TRUE(a->LeaveRoom());

@@ -72,8 +72,11 @@ protected:
         ASSERT_TRUE(stack->Start(&error)) << error;
         ASSERT_TRUE(RemoteConfigController::SetServicesAddress(stack->Addresses().backendBaseUrl, error)) << error;
         runtime.Scenes().LoadSceneAsync("InitialLoading");
-        for (int i = 0; i < 600 && (manager == nullptr || manager->GameConfig() == nullptr); ++i) {
+        // Real time bounds the wait (the start-up requests are answered by the stack's own threads), not a frame count.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((manager == nullptr || manager->GameConfig() == nullptr) && std::chrono::steady_clock::now() < until) {
             runtime.StepFor(1, 1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             manager = SharedContext::Get<NetworkBackendManager>();
         }
         ASSERT_NE(manager, nullptr);
