@@ -35,6 +35,7 @@ protected:
         ASSERT_NE(server->Port(), 0);
     }
     virtual void Configure(UdpServerOptions&) {}
+    virtual void Configure(ClientSettings&) {}
     void TearDown() override {
         for (auto& c : clients) {
             c->client->RemoveCallbackTarget(&c->recorder);
@@ -49,6 +50,7 @@ protected:
         ClientSettings settings;
         settings.userId = userId;
         settings.log = clientLog.Sink();
+        Configure(settings);
         auto tc = std::make_unique<TestClient>();
         tc->client = std::make_unique<RoomClient>(settings, std::move(transport), Seconds);
         tc->client->AddCallbackTarget(&tc->recorder);
@@ -283,6 +285,8 @@ TEST_F(UdpRoom, TheMasterLeavingHandsOverToTheLowestActive) {
 class UdpRoomShortTimeOut : public UdpRoom {
 protected:
     void Configure(UdpServerOptions& options) override { options.settings.peerTimeoutSeconds = 1; }
+    // A member that is pumped must stay well inside the server's one second, however loaded the machine.
+    void Configure(ClientSettings& settings) override { settings.pingIntervalSeconds = 0.1; }
 };
 
 TEST_F(UdpRoomShortTimeOut, ASilentMemberTimesOutAndRejoins) {
@@ -297,7 +301,8 @@ TEST_F(UdpRoomShortTimeOut, ASilentMemberTimesOutAndRejoins) {
         a->Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_FALSE(a.recorder.With("player-left").empty());
+    ASSERT_FALSE(a.recorder.With("player-left").empty())
+        << ::testing::PrintToString(a.recorder.lines);
     EXPECT_THAT(a.recorder.With("player-left"), ElementsAre("player-left 2 inactive"));
     TestClient& back = InRoom("b");
     EXPECT_EQ(back->LocalActorNumber(), 2);
