@@ -1,10 +1,13 @@
 // The room server under load over loopback UDP: rooms x players clients, each raising `rate` reliable events a
 // second to its whole room, pumped at `frame-hz` as a game's main thread would.
 //   rooms_relay_bench [--rooms 25,50,100,200,400] [--workers 1,2,4,8] [--seconds 5] [--players 10] [--rate 20]
-//                     [--frame-hz 60] [--threads 8] [--pass-ms 0.5] [--no-baseline] [--json]
+//                     [--frame-hz 60] [--threads 8] [--pass-ms 0.2] [--aligned-frames] [--no-baseline] [--json]
 // Every room count runs with every worker count, and once against a bare ENet relay: one thread that forwards
 // each message to the other members of its room with no decoding, no room logic and no trust rules, on the
 // server's own loop. That row is the baseline the others compare with.
+// Each fleet thread's frames start at its own phase (thread t at t/threads of a frame), as independent players'
+// frames do; --aligned-frames starts them all at once, so that every frame a burst of a third of all the clients
+// sends within the same millisecond or two (the worst case, which no crowd of real players produces).
 //
 // Each server runs in a child process, so its CPU (all its threads, with the kernel's work on its sends) and its
 // memory are its own and not the clients'. Latency is reported twice:
@@ -59,8 +62,9 @@ struct Config {
     double rate = 20;
     double frameHz = 60;
     int threads = 8;
-    double passMs = 0.5;
+    double passMs = 0.2;
     bool baseline = true;
+    bool alignedFrames = false;
     bool json = false;
 };
 
@@ -524,6 +528,10 @@ Row RunRow(const Config& config, int rooms, int workers) {
             }
             char content[64];
             auto frameStart = Clock::now();
+            if (!config.alignedFrames) {
+                frameStart += std::chrono::duration_cast<Clock::duration>(frame * (static_cast<double>(g) / threads));
+                std::this_thread::sleep_until(frameStart);
+            }
             while (phase < 3) {
                 const bool sending = phase == 1;
                 for (auto& p : mine) {
@@ -634,6 +642,10 @@ bool Parse(int argc, char** argv, Config& config) {
         }
         if (flag == "--no-baseline") {
             config.baseline = false;
+            continue;
+        }
+        if (flag == "--aligned-frames") {
+            config.alignedFrames = true;
             continue;
         }
         if (i + 1 >= argc) {

@@ -14,7 +14,7 @@
 
 namespace Korvel::Hushling::GameData {
 class GameDataManager;
-class SkinSetData;
+struct SkinSetData;
 }  // namespace Korvel::Hushling::GameData
 namespace Korvel::Hushling::UserData {
 class UserDataManager;
