@@ -18,7 +18,7 @@ struct UdpServerOptions {
     // all connections several times inside ENet whatever it carries, so a server that passed on every datagram
     // would spend its time walking; a pass per 0.2 ms gathers the traffic of many clients into each pass, at the
     // cost of at most that much wait for a message, two for a relay between workers (at 100 rooms of ten on four
-    // workers it costs no more CPU than 0.5 ms and halves the relay's p99). 0: pass whenever a datagram waits.
+    // workers, 0.2 ms takes the CPU of a 0.5 ms pass at half its relay p99). 0: pass whenever a datagram waits.
     double passIntervalSeconds = 0.0002;
     // Worker threads, each with its own ENet host on the one port (SO_REUSEPORT: the kernel keeps each client on
     // one of them), 1 to kMaxWorkers. One worker binds the port alone, exclusively.

@@ -128,12 +128,6 @@ TEST(HandshakeLimit, OneSourceHoldsAtMostItsHandshakesInProgress) {
     EXPECT_EQ(h.server->ConnectionCount(), 4u);
 }
 
-}  // namespace
-}  // namespace Korvel::Platform::Rooms::Testing
-
-namespace Korvel::Platform::Rooms::Testing {
-namespace {
-
 // A transport that hands over what it holds the way ENet does, each time it is polled (before it reads) and when
 // flushed, and records each such hand-over to a peer as one datagram of decoded message types.
 class DatagramRecorder final : public Transport {
